@@ -1,6 +1,7 @@
 // The field dialogs of the single-value kinds: text, amount, date, select, label, check box, link, number,
 // dictionary and employee.
 #include <cstring>
+#include <exception>
 
 #include "framework/dialogs/property_dlg.h"
 #include "framework/factory/factory_field_dlg.h"
@@ -9,6 +10,7 @@
 #include "framework/objects/owner_connection.h"
 #include "morfalon/hook_supp.h"
 #include "morfalon/rt_instance.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/base/resource.h"
 #include "platform/base/scope_exit.h"
 #include "platform/com/runtime.h"
@@ -77,8 +79,49 @@ BOOL CFactoryObjectFieldDateParamDlg::OnInitDialog() {
 
 namespace {
 
-// The rows of a select SQL's result (id, text) appended to the list, each with its id as item data.
+// A row of a select SQL's result (id, text) appended to the list, with its id as item data.
+void AddSelectRow(CComboBox* combo, const VARIANT& idValue, const VARIANT& textValue) {
+  LONG id = idValue.lVal;
+  if (idValue.vt != VT_I4) {
+    const _variant_t given(idValue);
+    _variant_t id4;
+    id4.ChangeType(VT_I4, &given);
+    id = id4.lVal;
+  }
+  // Text read as text goes to the list without a copy of it on the way.
+  const std::string shown = textValue.vt == VT_BSTR
+                                ? _com_util::ToUtf8(textValue.bstrVal, SysStringLen(textValue.bstrVal))
+                                : _com_util::ToUtf8(FieldValueText(_variant_t(textValue)));
+  CB_Add(combo, shown.c_str(), DWORD_PTR(id));
+}
+
+// The rows of a select SQL's result (id, text) appended to the list, each with its id as item data. They go
+// to the list as they are read, none kept on the way: a chart of accounts has many. The list ends as it would
+// if they were all read first: empty when the query fails, and a row that cannot be added stops the list
+// there, its failure raised once the query has answered. A result of one column is read as a recordset's,
+// whose missing second field is the failure.
 void AddSelectRows(CComboBox* combo, const std::wstring& sql) {
+  std::exception_ptr failure;
+  bool oneColumn = false;
+  try {
+    AdoReadOnlyRows(FactoryHostConnection(), sql, [&](const VARIANT* values, size_t count) {
+      if (failure || oneColumn) return;
+      if (count < 2) {
+        oneColumn = true;
+        return;
+      }
+      try {
+        AddSelectRow(combo, values[0], values[1]);
+      } catch (...) {
+        failure = std::current_exception();
+      }
+    });
+  } catch (const _com_error&) {
+    CB_ResetContent(combo);
+    throw;
+  }
+  if (failure) std::rethrow_exception(failure);
+  if (!oneColumn) return;
   _RecordsetPtr rows = OpenHostSelect(sql);
   for (; !rows->GetadoEOF(); rows->MoveNext()) {
     _variant_t id = rows->GetCollect(_variant_t(0L));

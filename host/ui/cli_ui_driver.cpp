@@ -11,8 +11,10 @@
 #include <fstream>
 #include <limits>
 #include <map>
+#include <memory>
 #include <ostream>
 #include <sstream>
+#include <utility>
 
 #include "host/esf_cli.h"
 #include "platform/base/parse_number.h"
@@ -392,10 +394,11 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
     const std::string& verb = verbs[i];
     if ((verb == "ok" || verb == "cancel" || verb == "close") && acted) {
       queued.Do([this, id](HWND dialog) {
-        const std::string now = UiDump(dialog);
-        if (now == shown_[dialog]) return;
-        shown_[dialog] = now;
-        out_ << "dialog " << id << " \"" << UiText(dialog) << "\" after the steps\n" << now;
+        auto now = std::make_shared<const std::string>(UiDump(dialog));
+        std::shared_ptr<const std::string>& last = shown_[dialog];
+        if (last ? *now == *last : now->empty()) return;
+        last = now;
+        out_ << "dialog " << id << " \"" << UiText(dialog) << "\" after the steps\n" << *now;
       });
       acted = false;
     }
@@ -634,14 +637,16 @@ int CCommandLineUiDriver::MessageBox(const std::string& text, const std::string&
 
 void CCommandLineUiDriver::RunModal(HWND dialog) {
   unsigned id = GetDialogTemplateId(dialog);
-  const std::string shown = UiDump(dialog);
+  const auto written = std::make_shared<const std::string>(UiDump(dialog));
+  const std::string& shown = *written;
   out_ << "dialog " << id << " \"" << UiText(dialog) << "\"\n" << shown;
   // A window that cannot be edited says why in its info pane: the reason when nothing else says one.
   if (HWND pane = infoPane_.empty() ? UiFindControl(dialog, kInfoPane) : nullptr; pane && IsWindowVisible(pane))
     infoPane_ = OneLine(UiText(pane));
   auto it = std::find_if(scripted_.begin(), scripted_.end(), [id](const Script& s) { return s.id == id; });
-  const std::string previous = opened_[id];
-  opened_[id] = shown;
+  const std::shared_ptr<const std::string> opened = std::exchange(opened_[id], written);
+  static const std::string kNever;
+  const std::string& previous = opened ? *opened : kNever;
   if (it == scripted_.end()) {
     out_ << "dialog " << id << ": no --dialog script, cancelled\n";
     // A window that opens again after its script answered it (a password that was wrong) asks again because
@@ -673,7 +678,7 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   }
   const bool given = it->given;
   scripted_.erase(it);
-  shown_[dialog] = shown;
+  shown_[dialog] = written;
   size_t before = errors.size();
   CScriptedUiDriver::RunModal(dialog);
   shown_.erase(dialog);

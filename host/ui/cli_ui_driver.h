@@ -27,6 +27,7 @@
 
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -153,14 +154,16 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // before it.
   std::string waited_;
   bool waitedAfterWords_ = false;
-  std::vector<std::string> refusals_;       // the file answers refused, with why
-  std::map<HWND, std::string> shown_;       // what each open scripted dialog was last written out as
-  size_t answers_ = 0;                      // --answer values not used yet
-  size_t errorsSaid_ = 0;                   // the errors written out already
-  bool stopped_ = false;                    // a step failed: no script runs further
-  std::map<unsigned, std::string> opened_;  // each window as it was written out when it last opened
-  std::string infoPane_;                    // the first info pane that said something, in one line
-  std::string closedEarly_;                 // the step that closed the window before its script's end, in words
+  std::vector<std::string> refusals_;  // the file answers refused, with why
+  // What each open scripted dialog was last written out as, and each window as it was when it last opened:
+  // shared, as a window that lists a chart of accounts is long.
+  std::map<HWND, std::shared_ptr<const std::string>> shown_;
+  size_t answers_ = 0;     // --answer values not used yet
+  size_t errorsSaid_ = 0;  // the errors written out already
+  bool stopped_ = false;   // a step failed: no script runs further
+  std::map<unsigned, std::shared_ptr<const std::string>> opened_;
+  std::string infoPane_;     // the first info pane that said something, in one line
+  std::string closedEarly_;  // the step that closed the window before its script's end, in words
   // A person's set step done: the window, the control typed into, how many tips there were then, the step.
   struct Typed {
     unsigned window;

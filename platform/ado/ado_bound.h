@@ -2,6 +2,7 @@
 // hand a value from outside (a file, a cell, a person's entry) to SQL.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -23,3 +24,9 @@ _RecordsetPtr AdoBoundQuery(_Connection* connection, const std::wstring& sql, co
 // values are bound to the text's '?' markers in order, as AdoBoundCommand binds them.
 _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
                                const std::vector<_variant_t>& values = {});
+// The same query's rows handed to eachRow one by one as they are read (the values as the recordset's fields
+// would give them), none kept: for a list that holds them itself. The checks, the bounds (a row counts as if
+// it were kept) and the failures are AdoReadOnlyQuery's; a failure may come after rows were handed on.
+// eachRow must not throw.
+void AdoReadOnlyRows(_Connection* connection, const std::wstring& sql,
+                     const std::function<void(const VARIANT* values, size_t count)>& eachRow);

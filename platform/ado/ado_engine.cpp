@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/ado/ado_connection_impl.h"
+#include "platform/base/scope_exit.h"
 
 namespace ado {
 namespace {
@@ -25,7 +26,8 @@ std::map<std::wstring, AdoProcedure>& Procedures() {
 namespace {
 
 // The rows of a statement, with field descriptions from the declared types and the source table.
-[[nodiscard]] HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out, int* rcOut) {
+[[nodiscard]] HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out, int* rcOut,
+                               const std::function<void(const VARIANT*, size_t)>& eachRow) {
   sqlite3* db = conn->db();
   auto store = std::make_shared<RowStore>();
   const int cols = sqlite3_column_count(stmt);
@@ -62,10 +64,24 @@ namespace {
   int rc;
   QueryBounds& bounds = conn->bounds();
   const bool bounded = bounds.Bounded();
+  // The values of the row handed on, read as the store would give them.
+  std::vector<VARIANT> handed(eachRow ? size_t(cols) : 0);
+  for (VARIANT& v : handed) VariantInit(&v);
+  const ScopeExit clear([&handed] {
+    for (VARIANT& v : handed) VariantClear(&v);
+  });
   while ((rc = Step(stmt)) == SQLITE_ROW) {
     if (bounded && !bounds.TakeRow(stmt, cols)) {
       *rcOut = SQLITE_ABORT;
       return E_FAIL;
+    }
+    if (eachRow) {
+      for (int c = 0; c < cols; ++c) {
+        VariantClear(&handed[size_t(c)]);
+        ReadColumnAs(stmt, c, readAs[size_t(c)], &handed[size_t(c)], nullptr);
+      }
+      eachRow(handed.data(), handed.size());
+      continue;
     }
     Row* row = store->AddRow(false);
     // A row holds one value per field of its store.
@@ -233,7 +249,8 @@ namespace {
     }
     if (sqlite3_column_count(stmt) > 0 && wantRows) {
       std::shared_ptr<RowStore> store;
-      if (FAILED(LoadRows(conn, stmt, &store, &rc))) return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
+      if (FAILED(LoadRows(conn, stmt, &store, &rc, result->eachRow)))
+        return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
       result->store = std::move(store);
       continue;
     }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <new>
 #include <string>
@@ -321,6 +322,9 @@ struct RowStore {
 struct QueryResult {
   std::shared_ptr<RowStore> store;  // null when no statement gives columns
   LONG affected = 0;
+  // When set, the rows are handed to it as they are read and the store keeps only the fields (for a text of
+  // one statement). It must not throw.
+  std::function<void(const VARIANT* values, size_t count)> eachRow;
 };
 
 // ---- criteria ------------------------------------------------------------------------------------

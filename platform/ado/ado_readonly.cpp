@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -111,6 +112,20 @@ class PersonQueryBounds {
   bool set_ = false;
 };
 
+// A failed read-only query raised, a stop at a bound with the reason in the person's words.
+void RaiseReadOnlyFailure(_Connection* connection, HRESULT hr, const PersonQueryBounds& bounds,
+                          const _RecordsetPtr& rs) {
+  if (hr == DB_E_ABORTLIMITREACHED) {
+    const std::string why = AdoLimitMetReason(AdoLastLimitMet(connection), bounds.Limits());
+    if (!why.empty()) {
+      const std::string text = "Zapytanie zostało przerwane, ponieważ " + why + ".";
+      AdoRaise(ado::Fail(hr, ado::FromUtf8(text.data(), text.size()), IID__Recordset, L"ADODB.Recordset"),
+               rs.GetInterfacePtr(), IID__Recordset);
+    }
+  }
+  AdoCheck(hr, rs.GetInterfacePtr(), IID__Recordset);
+}
+
 }  // namespace
 
 _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
@@ -133,16 +148,28 @@ _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
                                             adOpenStatic, adLockReadOnly, adCmdUnspecified)
                              : rs->raw_Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)),
                                             adOpenStatic, adLockReadOnly, adCmdText);
-  if (hr == DB_E_ABORTLIMITREACHED) {
-    const std::string why = AdoLimitMetReason(AdoLastLimitMet(connection), bounds.Limits());
-    if (!why.empty()) {
-      const std::string text = "Zapytanie zostało przerwane, ponieważ " + why + ".";
-      AdoRaise(ado::Fail(hr, ado::FromUtf8(text.data(), text.size()), IID__Recordset, L"ADODB.Recordset"),
-               rs.GetInterfacePtr(), IID__Recordset);
-    }
-  }
-  AdoCheck(hr, rs.GetInterfacePtr(), IID__Recordset);
+  RaiseReadOnlyFailure(connection, hr, bounds, rs);
   return rs;
+}
+
+void AdoReadOnlyRows(_Connection* connection, const std::wstring& sql,
+                     const std::function<void(const VARIANT* values, size_t count)>& eachRow) {
+  AdoCheck(AdoCheckReadOnlySelect(connection, sql), connection, IID__Connection);
+  QueryOnlyScope scope(ado::DatabaseOf(connection));
+  if (!scope.On())
+    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be made read-only.", IID__Connection, L"ADODB.Connection"),
+             connection, IID__Connection);
+  PersonQueryBounds bounds(connection);
+  if (!bounds.On())
+    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be bounded.", IID__Connection, L"ADODB.Connection"), connection,
+             IID__Connection);
+  // A recordset is the source of the failures, as when the query opens one.
+  _RecordsetPtr rs;
+  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+  ado::QueryResult result;
+  result.eachRow = eachRow;
+  RaiseReadOnlyFailure(connection, ado::RunSql(connection, sql, {}, true, &result, IID__Recordset, L"ADODB.Recordset"),
+                       bounds, rs);
 }
 
 std::string AdoLimitMetReason(AdoLimitMet met, const AdoQueryLimits& limits) {
@@ -167,10 +194,30 @@ void QueryBounds::Start() {
   if (limits.milliseconds) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(limits.milliseconds);
 }
 
+namespace {
+// The bytes of a value as SQLite gives them as text, without making that text of an integer (a column of
+// numbers would otherwise be turned into text in every row, only to be counted).
+size_t ValueBytes(sqlite3_value* value) {
+  switch (sqlite3_value_type(value)) {
+    case SQLITE_NULL:
+      return 0;
+    case SQLITE_INTEGER: {
+      const sqlite3_int64 v = sqlite3_value_int64(value);
+      uint64_t magnitude = v < 0 ? 0 - uint64_t(v) : uint64_t(v);
+      size_t digits = 1;
+      while (magnitude >= 10) magnitude /= 10, ++digits;
+      return digits + (v < 0 ? 1 : 0);
+    }
+    default:
+      return size_t(sqlite3_value_bytes(value));
+  }
+}
+}  // namespace
+
 bool QueryBounds::TakeRow(sqlite3_stmt* stmt, int columns) {
   if (limits.bytes) {
     // Each value as it will be held: its bytes and a VARIANT around them.
-    for (int c = 0; c < columns; ++c) bytes += sizeof(VARIANT) + size_t(sqlite3_column_bytes(stmt, c));
+    for (int c = 0; c < columns; ++c) bytes += sizeof(VARIANT) + ValueBytes(sqlite3_column_value(stmt, c));
     if (bytes > limits.bytes) {
       met = AdoLimitMet::bytes;
       return false;

@@ -50,8 +50,13 @@ void AppendUtf8(std::string& out, wchar_t wc) {
 std::string ToUtf8(const wchar_t* text, size_t length) {
   std::string out;
   if (!text) return out;
-  out.reserve(length);
-  for (size_t i = 0; i < length; ++i) AppendUtf8(out, text[i]);
+  // ASCII, the bulk of any text, is written in place; the rest of the text from its first other character on.
+  out.resize(length);
+  size_t i = 0;
+  for (; i < length && static_cast<uint32_t>(text[i]) < 0x80; ++i) out[i] = char(text[i]);
+  if (i == length) return out;
+  out.resize(i);
+  for (; i < length; ++i) AppendUtf8(out, text[i]);
   return out;
 }
 

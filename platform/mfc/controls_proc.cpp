@@ -3,6 +3,8 @@
 // notifications Windows sends.
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+#include <utility>
 
 #include "platform/mfc/cstring.h"
 #include "platform/mfc/window_impl.h"
@@ -11,23 +13,19 @@ using namespace mfc_impl;
 
 namespace {
 
-int CompareNoCase(const std::string& a, const std::string& b) { return CString(a.c_str()).CompareNoCase(b.c_str()); }
+int CompareNoCase(const ItemText& a, const ItemText& b) { return CString(a.c_str()).CompareNoCase(b.c_str()); }
 
-bool StartsNoCase(const std::string& text, const std::string& prefix) {
-  if (prefix.size() > text.size()) return false;
-  return CompareNoCase(text.substr(0, prefix.size()), prefix) == 0;
-}
-
-LRESULT CopyText(const std::string& text, char* buffer) {
+LRESULT CopyText(std::string_view text, char* buffer) {
   if (!buffer) return LRESULT(text.size());
-  std::memcpy(buffer, text.c_str(), text.size() + 1);
+  std::memcpy(buffer, text.data(), text.size());
+  buffer[text.size()] = 0;
   return LRESULT(text.size());
 }
 
 // Adds an item to a list or combo; sorted lists keep case-insensitive order.
 int AddItem(HWND__* r, const char* text, bool sorted, int at) {
   ListItem item;
-  item.text = text ? text : "";
+  item.text = std::string_view(text ? text : "");
   int n = int(r->items.size());
   int index = at;
   if (index < 0 || index > n) index = n;
@@ -35,20 +33,42 @@ int AddItem(HWND__* r, const char* text, bool sorted, int at) {
     index = 0;
     while (index < n && CompareNoCase(r->items[size_t(index)].text, item.text) <= 0) ++index;
   }
-  r->items.insert(r->items.begin() + index, item);
+  r->items.insert(r->items.begin() + index, std::move(item));
   if (r->curSel >= index) ++r->curSel;
   return index;
 }
 
+// Text as the case-insensitive comparisons fold it: ASCII byte by byte, other text as CString folds it.
+std::string Folded(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (static_cast<unsigned char>(c) >= 0x80) return CString(std::string(text).c_str()).MakeLower().str();
+    if (c >= 'A' && c <= 'Z') c = char(c + 32);
+  }
+  return out;
+}
+
+// Whether the text folds to the folded one, without a copy while it is ASCII (the bulk of any list).
+bool FoldsTo(std::string_view text, const std::string& folded) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) return Folded(text) == folded;
+    if (i >= folded.size() || (c >= 'A' && c <= 'Z' ? char(c + 32) : c) != folded[i]) return false;
+  }
+  return text.size() == folded.size();
+}
+
+// A list is searched once per look-up: the text is folded once, each item only as far as it must be.
 int FindItem(HWND__* r, int start, const char* text, bool exact) {
   int n = int(r->items.size());
   if (!text || n == 0) return -1;
-  std::string t = text;
+  const std::string_view t = text;
+  const std::string folded = Folded(t);
   int first = (start < -1 || start >= n) ? 0 : start + 1;
   for (int k = 0; k < n; ++k) {
     int i = (first + k) % n;
-    const std::string& s = r->items[size_t(i)].text;
-    if (exact ? CompareNoCase(s, t) == 0 : StartsNoCase(s, t)) return i;
+    const std::string_view s = r->items[size_t(i)].text;
+    if (exact ? FoldsTo(s, folded) : s.size() >= t.size() && FoldsTo(s.substr(0, t.size()), folded)) return i;
   }
   return -1;
 }
@@ -287,7 +307,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         return CB_ERR;
       }
       r->curSel = i;
-      r->text = r->items[size_t(i)].text;
+      r->text = r->items[size_t(i)].text.str();
       return i;
     }
     case CB_GETLBTEXT: {
@@ -340,7 +360,7 @@ LRESULT ComboProc(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
         int i = FindItem(r, -1, reinterpret_cast<const char*>(lp), true);
         if (i < 0) return CB_ERR;
         r->curSel = i;
-        r->text = r->items[size_t(i)].text;
+        r->text = r->items[size_t(i)].text.str();
         return TRUE;
       }
       return DefWindowProc(h, msg, wp, lp);

@@ -1,8 +1,11 @@
 #include "platform/mfc/ui_actions.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstring>
 #include <sstream>
 
+#include "platform/base/large_block.h"
 #include "platform/base/scope_exit.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/cstring.h"
@@ -181,7 +184,7 @@ std::vector<std::string> UiItems(HWND control) {
   if (KindOf(control) == Kind::Tab) {
     for (auto& t : r->tabs) out.push_back(t.text);
   } else {
-    for (auto& i : r->items) out.push_back(i.text);
+    for (auto& i : r->items) out.push_back(i.text.str());
   }
   return out;
 }
@@ -275,9 +278,10 @@ const char* CheckState(HWND h, const HWND__* r) {
   }
 }
 
-void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false) {
+void DumpInto(std::string& text, HWND h, int depth, bool rowsShown = false) {
   HWND__* r = Rec(h);
   if (!r) return;
+  std::ostringstream out;
   out << std::string(size_t(depth) * 2, ' ') << (r->cls ? r->cls->name : "?") << " id=" << r->id << " \"" << r->text
       << "\"" << ((r->style & WS_VISIBLE) ? "" : " hidden") << ((r->style & WS_DISABLED) ? " disabled" : "")
       << (KindOf(h) == Kind::Edit && (r->style & ES_READONLY) ? " read-only" : "")
@@ -285,12 +289,43 @@ void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false
   // The items a person can choose, by the index select= takes ("*" the current one, "+" a selected one).
   const Kind kind = KindOf(h);
   if (kind == Kind::ComboBox || kind == Kind::ListBox || kind == Kind::Tab) {
-    const std::string indent(size_t(depth + 1) * 2, ' ');
-    const std::vector<std::string> items = UiItems(h);
-    for (size_t i = 0; i < items.size(); ++i) {
-      const bool selected = kind == Kind::ListBox && r->items[i].selected;
-      out << indent << (int(i) == r->curSel ? '*' : ' ') << (selected ? '+' : ' ') << i << ": " << items[i] << "\n";
-    }
+    // A list may hold a chart of accounts: its lines are written straight into the text, sized once.
+    text += out.str();
+    out.str(std::string());
+    const size_t indent = size_t(depth + 1) * 2;
+    // Each line: the indent, the two marks, the index, ": ", the item and the end of the line.
+    const auto lines = [&](const auto& items, auto selected) {
+      size_t size = 0, i = 0, digits = 1, next = 10;
+      for (const auto& item : items) {
+        if (i++ == next) ++digits, next *= 10;
+        size += indent + 2 + digits + 2 + item.text.size() + 1;
+      }
+      const size_t at = text.size();
+      // Room for what follows too (the windows after the list), so that it is not all copied once more.
+      if (text.capacity() < at + size) {
+        text.reserve(2 * (at + size));
+        AdviseLargeBlock(text.data() + at, text.capacity() - at);
+      }
+      text.resize(at + size);
+      char* p = text.data() + at;
+      i = 0;
+      for (const auto& item : items) {
+        std::memset(p, ' ', indent);
+        p += indent;
+        *p++ = int(i) == r->curSel ? '*' : ' ';
+        *p++ = selected(item) ? '+' : ' ';
+        p = std::to_chars(p, p + 20, i++).ptr;
+        *p++ = ':';
+        *p++ = ' ';
+        std::memcpy(p, item.text.data(), item.text.size());
+        p += item.text.size();
+        *p++ = '\n';
+      }
+    };
+    if (kind == Kind::Tab)
+      lines(r->tabs, [](const TabItem&) { return false; });
+    else
+      lines(r->items, [kind](const ListItem& item) { return kind == Kind::ListBox && item.selected; });
   }
   UiControlState s;
   // A window that shows rows of a window below it (a grid's container) shows them once.
@@ -298,12 +333,13 @@ void DumpInto(std::ostringstream& out, HWND h, int depth, bool rowsShown = false
     DumpRows(out, s, depth + 1);
     rowsShown = true;
   }
-  for (HWND c : r->children) DumpInto(out, c, depth + 1, rowsShown);
+  text += out.str();
+  for (HWND c : r->children) DumpInto(text, c, depth + 1, rowsShown);
 }
 }  // namespace
 
 std::string UiDump(HWND root) {
-  std::ostringstream out;
-  DumpInto(out, root, 0);
-  return out.str();
+  std::string text;
+  DumpInto(text, root, 0);
+  return text;
 }

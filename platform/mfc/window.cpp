@@ -80,9 +80,13 @@ void Unlink(HWND h) {
 
 HWND__* Rec(HWND hwnd) {
   if (!hwnd) return nullptr;
-  auto& w = S().windows;
-  auto it = w.find(hwnd);
-  return it == w.end() ? nullptr : it->second.get();
+  State& s = S();
+  if (hwnd == s.lastFound) return s.lastRecord;
+  auto it = s.windows.find(hwnd);
+  if (it == s.windows.end()) return nullptr;
+  s.lastFound = hwnd;
+  s.lastRecord = it->second.get();
+  return s.lastRecord;
 }
 
 const ClassInfo* FindClass(const char* name) {
@@ -171,6 +175,7 @@ HWND CreateWindowEx(DWORD exStyle, LPCTSTR className, LPCTSTR text, DWORD style,
     rec->owner = parent && Rec(parent) ? GetAncestorTopLevel(parent) : nullptr;
     rec->menu = menuOrId;
   }
+  if (S().lastFound == h) S().lastFound = nullptr, S().lastRecord = nullptr;
   S().windows.emplace(h, std::move(rec));
   CreationHook(h);
 
@@ -225,6 +230,7 @@ BOOL DestroyWindow(HWND hwnd) {
   FreeHook(hwnd);
   if (s.focus == hwnd) s.focus = nullptr;
   s.windows.erase(hwnd);
+  if (s.lastFound == hwnd) s.lastFound = nullptr, s.lastRecord = nullptr;
   return TRUE;
 }
 

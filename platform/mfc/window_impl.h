@@ -2,10 +2,14 @@
 // controls. Only platform/mfc sources include this.
 #pragma once
 
+#include <cstdint>
+#include <cstring>
 #include <deque>
 #include <map>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -17,11 +21,92 @@ namespace mfc_impl {
 
 enum class Kind { Generic, Dialog, Static, Edit, Button, ComboBox, ListBox, Tab, Progress };
 
-struct ListItem {
-  std::string text;
-  LPARAM data = 0;
-  bool selected = false;
+// An item's text in under half a string's room, with no alignment of its own: a list may hold a chart of
+// accounts, whose short texts are then held inside the items rather than beside them (fewer pages to fill).
+// A longer text has a block of its own.
+class ItemText {
+ public:
+  ItemText() { bytes_[0] = bytes_[kTag] = 0; }
+  explicit ItemText(std::string_view text) { Set(text); }
+  ItemText(const ItemText& other) { Set(other.view()); }
+  ItemText(ItemText&& other) noexcept {
+    std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+    other.bytes_[0] = 0;
+    other.bytes_[kTag] = 0;
+  }
+  ItemText& operator=(const ItemText& other) {
+    if (this != &other) {
+      ItemText copy(other);
+      *this = std::move(copy);
+    }
+    return *this;
+  }
+  ItemText& operator=(ItemText&& other) noexcept {
+    if (this != &other) {
+      Free();
+      std::memcpy(bytes_, other.bytes_, sizeof bytes_);
+      other.bytes_[0] = 0;
+      other.bytes_[kTag] = 0;
+    }
+    return *this;
+  }
+  ItemText& operator=(std::string_view text) { return *this = ItemText(text); }
+  ~ItemText() { Free(); }
+
+  const char* c_str() const { return Long() ? Heap() : bytes_; }
+  const char* data() const { return c_str(); }
+  size_t size() const {
+    if (!Long()) return size_t(bytes_[kTag]);
+    uint32_t n;
+    std::memcpy(&n, bytes_ + sizeof(char*), sizeof n);
+    return n;
+  }
+  std::string_view view() const { return {c_str(), size()}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+
+ private:
+  // Up to kShort bytes and their end are held in place, their length in the last byte; a longer text's block
+  // and length are held there instead, the last byte marking it.
+  static constexpr size_t kTag = 14, kShort = 13;
+  static constexpr char kLong = char(0x7f);
+  bool Long() const { return bytes_[kTag] == kLong; }
+  char* Heap() const {
+    char* p;
+    std::memcpy(&p, bytes_, sizeof p);
+    return p;
+  }
+  void Set(std::string_view text) {
+    if (text.size() <= kShort) {
+      std::memcpy(bytes_, text.data(), text.size());
+      bytes_[text.size()] = 0;
+      bytes_[kTag] = char(text.size());
+      return;
+    }
+    if (text.size() >= UINT32_MAX) throw std::length_error("item text");
+    char* p = new char[text.size() + 1];
+    std::memcpy(p, text.data(), text.size());
+    p[text.size()] = 0;
+    const uint32_t n = uint32_t(text.size());
+    std::memcpy(bytes_, &p, sizeof p);
+    std::memcpy(bytes_ + sizeof p, &n, sizeof n);
+    bytes_[kTag] = kLong;
+  }
+  void Free() {
+    if (Long()) delete[] Heap();
+    bytes_[0] = 0;
+    bytes_[kTag] = 0;
+  }
+  char bytes_[15];
 };
+
+// The fields in this order take three words.
+struct ListItem {
+  ItemText text;
+  bool selected = false;
+  LPARAM data = 0;
+};
+static_assert(sizeof(ListItem) == 3 * sizeof(LPARAM));
 
 struct TabItem {
   std::string text;
@@ -62,7 +147,8 @@ struct HWND__ {
 
   // Built-in control state.
   UINT check = 0;
-  std::vector<mfc_impl::ListItem> items;
+  // A list may hold a chart of accounts: its items grow in pieces, never copied as they are added.
+  std::deque<mfc_impl::ListItem> items;
   int curSel = -1;
   int topIndex = 0;
   int itemHeight = 16;
@@ -83,6 +169,10 @@ namespace mfc_impl {
 struct State {
   std::map<std::string, std::unique_ptr<ClassInfo>> classes;  // by lower-case name
   std::unordered_map<HWND, std::unique_ptr<HWND__>> windows;
+  // The window looked up last: a message goes to one window through several procedures, each looking it up
+  // (a list of a chart of accounts is filled by a message an item).
+  HWND lastFound = nullptr;
+  HWND__* lastRecord = nullptr;
   HWND focus = nullptr;
   HWND active = nullptr;
   HWND capture = nullptr;

@@ -70,4 +70,52 @@ TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
   EXPECT_EQ(150001, AdoReadOnlyQuery(conn_, L"SELECT a, 'konto ' || a FROM t")->GetRecordCount());
 }
 
+// The rows handed on one by one as they are read are the recordset's, value for value and of its types; the
+// refusals and the bounds are the recordset's too, a stop at a bound coming after the rows before it.
+TEST_F(ReadOnlySelect, RowsHandedOnAsReadAreTheRecordsets) {
+  Exec(L"CREATE TABLE t (id INT, name NVARCHAR(20), made DATETIME, amount MONEY, ratio FLOAT)");
+  Exec(
+      L"INSERT INTO t VALUES (1, 'Łódź', '2021-03-04 05:06:07', 12.5, 0.25), (2, NULL, 'jutro', NULL, NULL), "
+      L"(3000000000, 'konto', NULL, 7, 1e300)");
+  const std::wstring sql = L"SELECT id, name, made, amount, ratio, id * 2, 'x' || name FROM t ORDER BY id";
+  std::vector<std::vector<_variant_t>> handed;
+  AdoReadOnlyRows(conn_, sql,
+                  [&](const VARIANT* values, size_t count) { handed.emplace_back(values, values + count); });
+  std::vector<std::vector<_variant_t>> read;
+  for (_RecordsetPtr rs = AdoReadOnlyQuery(conn_, sql); !rs->GetadoEOF(); rs->MoveNext()) {
+    read.emplace_back();
+    for (LONG c = 0; c < rs->GetFields()->GetCount(); ++c) read.back().push_back(rs->GetCollect(_variant_t(c)));
+  }
+  ASSERT_EQ(handed.size(), 3u);
+  ASSERT_EQ(handed.size(), read.size());
+  for (size_t r = 0; r < read.size(); ++r)
+    for (size_t c = 0; c < read[r].size(); ++c) {
+      EXPECT_EQ(handed[r][c].vt, read[r][c].vt) << r << ", " << c;
+      EXPECT_TRUE(handed[r][c] == read[r][c]) << r << ", " << c;
+    }
+
+  size_t rows = 0;
+  const auto count = [&rows](const VARIANT*, size_t) { ++rows; };
+  for (const wchar_t* refused : {L"DELETE FROM t", L"SELECT id FROM t; SELECT id FROM t"}) {
+    try {
+      AdoReadOnlyRows(conn_, refused, count);
+      ADD_FAILURE() << Utf8(refused);
+    } catch (const _com_error& e) {
+      EXPECT_EQ(E_ACCESSDENIED, e.Error()) << Utf8(refused);
+    }
+  }
+  EXPECT_EQ(rows, 0u);
+  EXPECT_EQ(Column(Query(L"SELECT count(*) AS a FROM t"), L"a"), std::vector<LONG>{3});
+  try {
+    AdoReadOnlyRows(conn_, L"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x, x FROM c",
+                    count);
+    ADD_FAILURE() << "not stopped";
+  } catch (const _com_error& e) {
+    EXPECT_EQ(DB_E_ABORTLIMITREACHED, e.Error());
+    EXPECT_EQ("Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych.",
+              _com_util::ToUtf8(static_cast<const wchar_t*>(e.Description())));
+  }
+  EXPECT_GT(rows, 0u);
+}
+
 }  // namespace

@@ -150,6 +150,52 @@ TEST_F(Windows, ListAndComboKeepItemDataAndOrder) {
   EXPECT_EQ(UiSelectedText(list), "a");
 }
 
+// Texts short and long (those held in the item and those held beside it) are kept whole as the items move: a
+// sorted list inserting before them, a deletion closing up after them, the list emptied and filled again.
+TEST_F(Windows, ListItemTextsOfAnyLengthSurviveMoves) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST | CBS_SORT, CRect(0, 0, 50, 100), &wnd, 53));
+  const std::string twelve = "Konto 150000", thirteen = "Konto 1500001", fourteen = "Konto 15000012",
+                    polish = "Żółć, źdźbło, łąka i gęś", long_(300, 'z');
+  for (const std::string& text : {long_, fourteen, std::string(), thirteen, polish, twelve})
+    combo.AddString(text.c_str());
+  combo.DeleteString(0);
+  const std::vector<std::string> kept{twelve, thirteen, fourteen, long_, polish};
+  EXPECT_EQ(UiItems(combo), kept);
+  for (int i = 0; i < int(kept.size()); ++i) {
+    std::vector<char> buffer(kept[size_t(i)].size() + 1, 'x');
+    EXPECT_EQ(combo.GetLBTextLen(i), int(kept[size_t(i)].size()));
+    EXPECT_EQ(combo.GetLBText(i, buffer.data()), int(kept[size_t(i)].size()));
+    EXPECT_EQ(std::string(buffer.data()), kept[size_t(i)]);
+  }
+  EXPECT_EQ(combo.SelectString(-1, "konto 1500001"), 1);
+  EXPECT_EQ(combo.GetWindowTextString(), thirteen.c_str());
+  combo.ResetContent();
+  combo.AddString(fourteen.c_str());
+  EXPECT_EQ(UiItems(combo), std::vector<std::string>{fourteen});
+}
+
+// A list's search folds case as CString does, Polish letters too, whole or only the beginning of an item (by
+// its bytes), from the item after the one given, round to the first.
+TEST_F(Windows, ListSearchFoldsCaseAndWrapsRound) {
+  CComboBox combo;
+  ASSERT_TRUE(combo.Create(WS_VISIBLE | CBS_DROPDOWNLIST, CRect(0, 0, 50, 100), &wnd, 52));
+  for (const char* item : {"Żółw", "ananas", "Banan", "ŁÓDŹ", "Ban"}) combo.AddString(item);
+  const struct {
+    bool exact;
+    int start;
+    const char* text;
+    int found;
+  } cases[] = {
+      {true, -1, "ŻÓŁW", 0}, {true, -1, "łódź", 3}, {true, -1, "BAN", 4},  {true, -1, "Bana", -1},
+      {false, -1, "BAN", 2}, {false, 2, "ban", 4},  {false, 4, "ban", 2},  {false, -1, "ananasy", -1},
+      {false, -1, "żó", 0},  {false, 0, "\xC5", 3}, {false, -1, "ŁóD", 3}, {true, -1, "ananas ", -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(c.exact ? combo.FindStringExact(c.start, c.text) : combo.FindString(c.start, c.text), c.found)
+        << c.text << " from " << c.start;
+}
+
 TEST_F(Windows, RadioGroupsAndDisabledControls) {
   CButton a, b, c;
   ASSERT_TRUE(a.Create("A", WS_VISIBLE | BS_AUTORADIOBUTTON | WS_GROUP, CRect(), &wnd, 60));
