@@ -128,8 +128,11 @@ void RaiseReadOnlyFailure(_Connection* connection, HRESULT hr, const PersonQuery
 
 }  // namespace
 
-_RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
-                               const std::vector<_variant_t>& values) {
+namespace {
+// Runs a person's query: checked to be one SELECT, on the connection made read-only and bounded for the
+// query's life; run is given the bounds.
+template <class Run>
+void RunAsPersonsQuery(_Connection* connection, const std::wstring& sql, const Run& run) {
   AdoCheck(AdoCheckReadOnlySelect(connection, sql), connection, IID__Connection);
   QueryOnlyScope scope(ado::DatabaseOf(connection));
   if (!scope.On())
@@ -139,37 +142,38 @@ _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
   if (!bounds.On())
     AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be bounded.", IID__Connection, L"ADODB.Connection"), connection,
              IID__Connection);
+  run(bounds);
+}
+}  // namespace
+
+_RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
+                               const std::vector<_variant_t>& values) {
   _RecordsetPtr rs;
-  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
-  rs->PutCursorLocation(adUseClient);
-  _CommandPtr command;
-  if (!values.empty()) command = AdoBoundCommand(connection, sql, values);
-  const HRESULT hr = command ? rs->raw_Open(_variant_t(static_cast<IDispatch*>(command.GetInterfacePtr())), vtMissing,
-                                            adOpenStatic, adLockReadOnly, adCmdUnspecified)
-                             : rs->raw_Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)),
-                                            adOpenStatic, adLockReadOnly, adCmdText);
-  RaiseReadOnlyFailure(connection, hr, bounds, rs);
+  RunAsPersonsQuery(connection, sql, [&](const PersonQueryBounds& bounds) {
+    AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+    rs->PutCursorLocation(adUseClient);
+    _CommandPtr command;
+    if (!values.empty()) command = AdoBoundCommand(connection, sql, values);
+    const HRESULT hr = command ? rs->raw_Open(_variant_t(static_cast<IDispatch*>(command.GetInterfacePtr())), vtMissing,
+                                              adOpenStatic, adLockReadOnly, adCmdUnspecified)
+                               : rs->raw_Open(_variant_t(sql.c_str()), _variant_t(static_cast<IDispatch*>(connection)),
+                                              adOpenStatic, adLockReadOnly, adCmdText);
+    RaiseReadOnlyFailure(connection, hr, bounds, rs);
+  });
   return rs;
 }
 
 void AdoReadOnlyRows(_Connection* connection, const std::wstring& sql,
                      const std::function<void(const VARIANT* values, size_t count)>& eachRow) {
-  AdoCheck(AdoCheckReadOnlySelect(connection, sql), connection, IID__Connection);
-  QueryOnlyScope scope(ado::DatabaseOf(connection));
-  if (!scope.On())
-    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be made read-only.", IID__Connection, L"ADODB.Connection"),
-             connection, IID__Connection);
-  PersonQueryBounds bounds(connection);
-  if (!bounds.On())
-    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be bounded.", IID__Connection, L"ADODB.Connection"), connection,
-             IID__Connection);
-  // A recordset is the source of the failures, as when the query opens one.
-  _RecordsetPtr rs;
-  AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
-  ado::QueryResult result;
-  result.eachRow = eachRow;
-  RaiseReadOnlyFailure(connection, ado::RunSql(connection, sql, {}, true, &result, IID__Recordset, L"ADODB.Recordset"),
-                       bounds, rs);
+  RunAsPersonsQuery(connection, sql, [&](const PersonQueryBounds& bounds) {
+    // A recordset is the source of the failures, as when the query opens one.
+    _RecordsetPtr rs;
+    AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
+    ado::QueryResult result;
+    result.eachRow = eachRow;
+    RaiseReadOnlyFailure(
+        connection, ado::RunSql(connection, sql, {}, true, &result, IID__Recordset, L"ADODB.Recordset"), bounds, rs);
+  });
 }
 
 std::string AdoLimitMetReason(AdoLimitMet met, const AdoQueryLimits& limits) {
