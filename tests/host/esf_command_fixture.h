@@ -51,7 +51,7 @@ class EsfCommandTest : public ::testing::Test {
   // given, runs first in the new process. The process's id.
   pid_t Spawn(const std::vector<std::string>& command, const std::string& output,
               const std::function<void()>& setup = {}) {
-    std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
+    std::vector<std::string> args = {program_, "--registry", registry_, "--db", db_};
     args.insert(args.end(), command.begin(), command.end());
     const pid_t pid = fork();
     if (pid != 0) return pid;
@@ -64,6 +64,28 @@ class EsfCommandTest : public ::testing::Test {
     argv.push_back(nullptr);
     execv(argv[0], argv.data());
     _exit(127);
+  }
+  // esf and its libraries installed in the test's folder, the module registered from there, and Spawn
+  // starting that copy, so that another user can start it wherever the checkout lies (root's home, a private
+  // temporary folder that only its owner may enter). The folder of the libraries, for LD_LIBRARY_PATH (the
+  // program names the build's own), or "" when the copy could not be made.
+  std::string InstallForOthers() {
+    namespace fs = std::filesystem;
+    const std::string installed = dir_ + "/esf", lib = installed + "/lib";
+    std::error_code error;
+    fs::create_directories(installed + "/bin", error);
+    fs::create_directories(lib, error);
+    fs::copy_file(ESF_BIN_DIR "/esf", installed + "/bin/esf", error);
+    for (const auto& entry : fs::directory_iterator(ESF_LIB_DIR, error))
+      if (!error && entry.path().extension() == ".so")
+        fs::copy_file(entry.path(), lib / entry.path().filename(), error);
+    std::ostringstream out, err;
+    if (error || EsfMain({"--registry", registry_, "register", "--module", lib + "/libvestrano.so"}, out, err) != 0) {
+      ADD_FAILURE() << "esf not installed in " << installed << ": " << error.message() << err.str();
+      return "";
+    }
+    program_ = installed + "/bin/esf";
+    return lib;
   }
   bool Said(const std::string& text) const { return out_.str().find(text) != std::string::npos; }
   // What SQLite's integrity check says of the database, a line per finding ("ok" when whole).
@@ -99,6 +121,7 @@ class EsfCommandTest : public ::testing::Test {
 
   ClockPin clock_;
   std::string dir_, registry_, db_;
+  std::string program_ = ESF_BIN_DIR "/esf";  // the esf Spawn starts
   std::ostringstream out_, err_;
 };
 

@@ -402,23 +402,17 @@ TEST_F(EsfListTest, AReadOnlyDatabaseIsNamed) {
                   fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(db_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   const bool root = geteuid() == 0;
-  // A clone in a folder only its owner may enter keeps the build from the other user: nothing to judge.
-  const std::string registry = registry_;
-  const pid_t pid =
-      Spawn({"approve", "1", "--date", "2021-03-01", "--answer", "yes"}, output, [root, output, registry] {
-        if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
-        for (const auto& [path, mode] : {std::pair<std::string, int>{ESF_BIN_DIR "/esf", X_OK},
-                                         {ESF_LIB_DIR "/libvestrano.so", R_OK},
-                                         {registry, R_OK},
-                                         {output, W_OK}})
-          if (access(path.c_str(), mode) != 0) _exit(77);
-      });
+  const std::string lib = InstallForOthers();
+  ASSERT_NE("", lib);
+  fs::permissions(registry_,
+                  fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read);
+  const pid_t pid = Spawn({"approve", "1", "--date", "2021-03-01", "--answer", "yes"}, output, [root, lib] {
+    setenv("LD_LIBRARY_PATH", lib.c_str(), 1);
+    if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+  });
   int status = 0;
   ASSERT_EQ(pid, waitpid(pid, &status, 0));
   ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77)
-    GTEST_SKIP() << "the user 65534, as whom root runs esf here, cannot reach the build (" ESF_BIN_DIR
-                    ") or the test's files: a folder above them is closed to others";
   std::ifstream in(output);
   const std::string said(std::istreambuf_iterator<char>(in), {});
   EXPECT_EQ(1, WEXITSTATUS(status)) << said;

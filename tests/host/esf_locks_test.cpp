@@ -66,12 +66,14 @@ class EsfLocksTest : public EsfCommandTest {
   }
 };
 
-// As the user uid: its files open to all, the build and the test's files reachable, or kCannot.
-void BecomeUser(uid_t uid, const std::string& registry) {
+// As the user uid, running the esf installed for others with its libraries in lib: its files open to all,
+// that esf and the test's files reachable, or kCannot.
+void BecomeUser(uid_t uid, const std::string& registry, const std::string& lib) {
   umask(0);
+  setenv("LD_LIBRARY_PATH", lib.c_str(), 1);
   if (setgroups(0, nullptr) != 0 || setgid(uid) != 0 || setuid(uid) != 0) _exit(kCannot);
   for (const auto& [path, mode] :
-       {std::pair<std::string, int>{ESF_BIN_DIR "/esf", X_OK}, {ESF_LIB_DIR "/libvestrano.so", R_OK}, {registry, R_OK}})
+       {std::pair<std::string, int>{lib + "/../bin/esf", X_OK}, {lib + "/libvestrano.so", R_OK}, {registry, R_OK}})
     if (access(path.c_str(), mode) != 0) _exit(kCannot);
 }
 
@@ -80,6 +82,8 @@ void BecomeUser(uid_t uid, const std::string& registry) {
 TEST_F(EsfLocksTest, ALiveHolderOfAnotherUserHiddenByProcIsNotTakenOver) {
   if (geteuid() != 0) GTEST_SKIP() << "needs root: a /proc of its own and two other users to run esf as";
   ImportStatement();
+  const std::string lib = InstallForOthers();
+  ASSERT_NE("", lib);
   ShareWithEveryone();
   const std::string holderOut = dir_ + "/holder.out", takerOut = dir_ + "/taker.out", codes = dir_ + "/codes";
   const pid_t outer = fork();
@@ -99,13 +103,13 @@ TEST_F(EsfLocksTest, ALiveHolderOfAnotherUserHiddenByProcIsNotTakenOver) {
     const std::string registry = registry_;
     const pid_t holder = Spawn(kRename, holderOut, [&] {
       setenv("ESF_HOLD_AT", "object:saving", 1);
-      BecomeUser(65534, registry);
+      BecomeUser(65534, registry, lib);
     });
     int status = 0;
     if (waitpid(holder, &status, WUNTRACED) != holder) _exit(2);
     if (!WIFSTOPPED(status)) _exit(WIFEXITED(status) && WEXITSTATUS(status) == kCannot ? kCannot : 3);
     const pid_t taker =
-        Spawn({"edit", "1", "--dialog", "7000:set=154=Inna,ok"}, takerOut, [&] { BecomeUser(65533, registry); });
+        Spawn({"edit", "1", "--dialog", "7000:set=154=Inna,ok"}, takerOut, [&] { BecomeUser(65533, registry, lib); });
     int taken = 0;
     waitpid(taker, &taken, 0);
     kill(holder, SIGCONT);
@@ -119,7 +123,7 @@ TEST_F(EsfLocksTest, ALiveHolderOfAnotherUserHiddenByProcIsNotTakenOver) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == kCannot)
     GTEST_SKIP() << "no pid and mount namespace with a /proc mounted hidepid=2 here, or the users 65534 and 65533 "
-                    "cannot reach the build";
+                    "cannot reach the test's files";
   ASSERT_EQ(0, WEXITSTATUS(status)) << Slurp(holderOut);
   const std::string taker = Slurp(takerOut), holder = Slurp(holderOut);
   EXPECT_EQ("1 0", Slurp(codes)) << "taker:\n" << taker << "\nholder:\n" << holder;

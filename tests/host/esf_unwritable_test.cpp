@@ -280,25 +280,15 @@ TEST_F(EsfUnwritableFixture, ADatabaseItsRightsKeepFromWritingIsRead) {
   ASSERT_EQ(0, chmod(db_.c_str(), 0444));
   ASSERT_EQ(0, chmod(folder.c_str(), 0555));
   ASSERT_EQ(0, chmod(prints.c_str(), 0777));
-  ASSERT_EQ(0, chmod(registry_.c_str(), 0644));
   ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+  const std::string lib = InstallForOthers();
+  ASSERT_NE("", lib);
+  ASSERT_EQ(0, chmod(registry_.c_str(), 0644));
   const bool root = getuid() == 0;
-  const auto other = [root] {
+  const auto other = [root, lib] {
+    setenv("LD_LIBRARY_PATH", lib.c_str(), 1);
     if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
   };
-  // A checkout in a folder closed to others (root's home, a private temporary folder) holds an esf that the
-  // other user cannot start.
-  if (root) {
-    const pid_t probe = fork();
-    if (probe == 0) {
-      other();
-      _exit(access(ESF_BIN_DIR "/esf", X_OK) == 0 ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(probe, waitpid(probe, &status, 0));
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-      GTEST_SKIP() << "user 65534 cannot start " ESF_BIN_DIR "/esf: a folder on its way is closed to others";
-  }
   const auto esf = [&](const Command& command, std::string* said) {
     const std::string output = prints + "/output.txt";
     const pid_t pid = Spawn(command, output, other);
