@@ -1,6 +1,7 @@
 #include "framework/factory/factory_field_dlg.h"
 
 #include <cstring>
+#include <limits>
 
 #include "framework/dialogs/property_dlg.h"
 #include "framework/factory/factory_grid_dlg.h"
@@ -11,6 +12,7 @@
 #include "platform/base/resource.h"
 #include "platform/base/scope_exit.h"
 #include "platform/com/runtime.h"
+#include "platform/com/typed_value.h"
 
 namespace {
 
@@ -112,6 +114,75 @@ _variant_t ToText(const _variant_t& value) {
 }
 
 }  // namespace
+
+FieldRefusal::FieldRefusal(const std::wstring& reason)
+    : _com_error(DISP_E_TYPEMISMATCH, [&reason] {
+        IErrorInfo* info = nullptr;
+        if (ComSetErrorInfo(DISP_E_TYPEMISMATCH, reason.c_str()) != DISP_E_TYPEMISMATCH ||
+            GetErrorInfo(0, &info) != S_OK)
+          info = nullptr;
+        return info;
+      }()) {}
+
+_variant_t FieldValueFromText(const std::wstring& text, VARTYPE vt, LONG maxLength) {
+  TypedRule rule = TypedRule::Text(maxLength > 0 ? size_t(maxLength) : 0);
+  if (vt == VT_CY)
+    rule = TypedRule::Amount(4, 15);  // a currency value's places and its whole digits
+  else if (vt == VT_DATE)
+    rule = TypedRule::Of(TypedKind::Date);
+  else if (vt == VT_I4)
+    rule = TypedRule::WholeNumber(std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
+  else if (vt == VT_BOOL)
+    rule = TypedRule::Of(TypedKind::Flag);
+  const TypedValue read = ReadTypedText(std::wstring_view(text), rule);
+  if (!read.Taken()) throw FieldRefusal(_com_util::FromUtf8(read.why));
+  // A text is stored as typed, an emptied one too.
+  if (vt == VT_BSTR) return _variant_t(text.c_str());
+  _variant_t value = read.Variant();
+  if (vt == VT_I4 && value.vt == VT_I8) value = _variant_t(LONG(value.llVal));
+  return value;
+}
+
+LONG ColumnSize(_Recordset* rs, const std::wstring& column) {
+  FieldsPtr fields;
+  FieldPtr field;
+  LONG size = 0;
+  DataTypeEnum type = adEmpty;
+  if (!rs || FAILED(rs->get_Fields(&fields)) || !fields ||
+      FAILED(fields->get_Item(_variant_t(column.c_str()), &field)) || !field || FAILED(field->get_Type(&type)) ||
+      FAILED(field->get_DefinedSize(&size)))
+    return 0;
+  // Only a text column's size is a count of characters.
+  const bool text = type == adVarWChar || type == adWChar || type == adVarChar || type == adChar;
+  return text && size > 0 ? size : 0;
+}
+
+std::wstring LabelInText(std::wstring label) {
+  while (!label.empty() && (label.back() == L':' || label.back() == L' ')) label.pop_back();
+  return label;
+}
+
+// The data layer's reasons are said by what they mean (with the code of one that is not a value the field
+// cannot take); a reason of the module's own is passed as it is. A grid's row that its recordset refused
+// comes as a failure of the grid (E_FAIL) carrying the data layer's reason.
+std::wstring FieldFailureReason(const _com_error& e) {
+  const _bstr_t source = e.Source();
+  const std::wstring from = source.length() ? std::wstring(static_cast<const wchar_t*>(source)) : std::wstring();
+  if (from.compare(0, 6, L"ADODB.") != 0) return ComErrorText(e);
+  switch (e.Error()) {
+    case DB_E_ABORTLIMITREACHED:  // a field's query stopped at a bound: its description says which
+      return ComErrorText(e);
+    case DB_E_ERRORSOCCURRED:
+    case adErrDataConversion:
+    case E_FAIL:
+      return L"wartość nie pasuje do pola bazy danych: jest innego rodzaju albo za długa.";
+    default: {
+      wchar_t code[16];
+      swprintf(code, std::size(code), L"0x%08X", unsigned(e.Error()));
+      return L"baza danych nie przyjęła wartości (kod " + std::wstring(code) + L").";
+    }
+  }
+}
 
 std::wstring FieldValueText(const _variant_t& value) {
   _variant_t text = ToText(value);
@@ -216,21 +287,17 @@ void CFactoryObjectFieldBaseDlg::LoadControl(CVktDataExchange& dx, const _varian
 void CFactoryObjectFieldBaseDlg::SaveControl(CVktDataExchange& dx, _variant_t& value) {
   std::wstring text;
   DSX_Text(dx, GetValueCtrlId(), text);
-  const VARTYPE type = GetValueType();
-  if (type == VT_BSTR) {
-    value = _variant_t(text.c_str());
-    return;
-  }
-  // A cleared amount or date is no value, not a conversion error.
-  if (text.empty()) {
-    value.Clear();
-    value.vt = VT_NULL;
-    return;
-  }
-  const _variant_t entered(text.c_str());
-  _variant_t typed;
-  typed.ChangeType(type, &entered);
-  value = typed;
+  value = ValueOfText(text);
+}
+
+_variant_t CFactoryObjectFieldBaseDlg::ValueOfText(const std::wstring& text) {
+  if (m_loadedText && *m_loadedText == text) return m_loadedValue;
+  IFactoryObjectField* field = GetElement();
+  LONG limit = field ? field->GetMaxLength() : 0;
+  // A text is held by its column: what the column holds bounds it when the field sets no bound of its own.
+  if (GetValueType() == VT_BSTR && limit <= 0 && HasColumn())
+    if (_RecordsetPtr rs = GetObjectRecordset()) limit = ColumnSize(rs, field->GetColumnName());
+  return FieldValueFromText(text, GetValueType(), limit);
 }
 
 int CFactoryObjectFieldBaseDlg::GetLineHeight() {
@@ -254,6 +321,11 @@ void CFactoryObjectFieldBaseDlg::LoadValue() {
   CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
   LoadControl(dx, value);
   m_bValueLoaded = true;
+  m_loadedValue = value;
+  std::wstring shown;
+  CVktDataExchange read(GetErrorList(), this, GetTemplateID(), TRUE);
+  DSX_Text(read, GetValueCtrlId(), shown);
+  m_loadedText = shown;
 }
 
 void CFactoryObjectFieldBaseDlg::SaveValue() {
@@ -270,7 +342,7 @@ void CFactoryObjectFieldBaseDlg::ShowFieldError(const _com_error& e) {
   IFactoryObjectField* field = GetElement();
   if (!host) return;
   _bstr_t title(field ? field->GetLabel().c_str() : L"");
-  _bstr_t text(ComErrorText(e).c_str());
+  _bstr_t text(FieldFailureReason(e).c_str());
   CWnd* value = GetDlgItem(GetValueCtrlId());
   // The tip is itself the report: one the host cannot show has nowhere further to go.
   (void)host->ShowInfoTip(title, text, value ? value->m_hWnd : m_hWnd);
@@ -325,14 +397,13 @@ void CFactoryObjectFieldBaseDlg::OnValueChanged() {
     // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
     if (events) (void)events->AfterFieldChange(name);
     BroadcastFieldChange(field->GetDefinition(), data, field->GetName());
+  } catch (const FieldRefusal&) {
+    // A text the field cannot take yet (typing goes on letter by letter): it stays as typed, and the save
+    // refuses it with its reason unless it becomes a value.
   } catch (const _com_error& e) {
-    // The value was not taken: the user is told, and the control shows the stored value again.
+    // The object did not take the value: the person is told, and the control keeps what was typed, so that
+    // the save refuses it again rather than store the value it replaced.
     ShowFieldError(e);
-    try {
-      Reload();
-    } catch (const _com_error&) {
-      // The failure was shown above; a field that cannot be read again keeps what it shows.
-    }
   }
 }
 

@@ -36,6 +36,23 @@ HINSTANCE FactoryTemplateModule();
 // The text a field shows for a value: empty for Null and Empty; a value without a text form raises.
 std::wstring FieldValueText(const _variant_t& value);
 
+// A typed text that the field's value cannot be, with its reason in the person's words as the error's
+// description (not naming the field: who tells it names the field).
+class FieldRefusal : public _com_error {
+ public:
+  explicit FieldRefusal(const std::wstring& reason);
+};
+// The typed text as a value of type vt (VT_BSTR, VT_CY, VT_DATE, VT_I4): the text as typed, an amount or a
+// date as an accountant types them, an empty text Null (a text of VT_BSTR stays ""); a text longer than
+// maxLength characters (when it is above 0) or that is no value of the type raises FieldRefusal.
+_variant_t FieldValueFromText(const std::wstring& text, VARTYPE vt, LONG maxLength);
+// How many characters the recordset's column holds; 0 when it sets no bound.
+LONG ColumnSize(_Recordset* rs, const std::wstring& column);
+// Why a field's value was not stored or taken, in the person's language (see the page's save).
+std::wstring FieldFailureReason(const _com_error& e);
+// A field's label as a sentence names the field: without the colon that ends it on the page.
+std::wstring LabelInText(std::wstring label);
+
 // The business object and one definition element of a definable-object dialog.
 template <class TElement>
 class CFactoryObjectWithElement {
@@ -84,6 +101,10 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
   virtual void LoadControl(CVktDataExchange& dx, const _variant_t& value);
   virtual void SaveControl(CVktDataExchange& dx, _variant_t& value);
   virtual int GetLineHeight();
+  // The control's typed text as the field's value (GetValueType), bounded by the field's or its column's
+  // length; a text it cannot be raises FieldRefusal. The text the stored value was shown as gives that
+  // value back as it was stored.
+  _variant_t ValueOfText(const std::wstring& text);
 
   // Creates the window inside the page as its index-th field dialog (control id 1000 + index).
   void CreateInParent(CWnd* parent, int index);
@@ -120,6 +141,9 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
 
   bool m_bValueLoaded = false;
   bool m_bReloading = false;
+  // The stored value last loaded and the text the control showed for it.
+  _variant_t m_loadedValue;
+  std::optional<std::wstring> m_loadedText;
   bool m_bFaulty = false;
 };
 

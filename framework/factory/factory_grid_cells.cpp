@@ -1,11 +1,14 @@
 #include "framework/factory/factory_grid_cells.h"
 
+#include <algorithm>
 #include <cwchar>
+#include <limits>
 
 #include "framework/factory/factory_helpers.h"
 #include "framework/factory/factory_trafnik_dlg.h"
 #include "morfalon/grid_wnd.h"
 #include "platform/base/parse_number.h"
+#include "platform/com/typed_value.h"
 
 namespace {
 CString CellText(const _variant_t& value) {
@@ -108,4 +111,57 @@ CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid
     default:
       return nullptr;
   }
+}
+
+bool TypedCellValue(_Recordset* rs, short field, const std::wstring& text, _variant_t* value, std::wstring* why) {
+  FieldPtr column = rs->GetFields()->GetItem(LONG(field));
+  const DataTypeEnum type = column->GetType();
+  TypedRule rule;
+  switch (type) {
+    case adCurrency:
+      rule = TypedRule::Amount(4, 15);  // a currency value's places and its whole digits
+      break;
+    case adDate:
+    case adDBTimeStamp:
+      rule = TypedRule::Of(TypedKind::Date);
+      break;
+    case adBoolean:
+      rule = TypedRule::Of(TypedKind::Flag);
+      break;
+    case adTinyInt:
+    case adSmallInt:
+    case adInteger:
+      rule = TypedRule::WholeNumber(std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
+      break;
+    case adBigInt:
+      rule = TypedRule::WholeNumber();
+      break;
+    case adChar:
+    case adVarChar:
+    case adWChar:
+    case adVarWChar:
+    case adLongVarChar:
+    case adLongVarWChar:
+      rule = TypedRule::Text(size_t(std::max(0L, long(column->GetDefinedSize()))));
+      break;
+    default:
+      *value = text.empty() ? _variant_t() : _variant_t(text.c_str());
+      if (text.empty()) value->vt = VT_NULL;
+      return true;
+  }
+  const TypedValue read = ReadTypedText(std::wstring_view(text), rule);
+  if (!read.Taken()) {
+    *why = _com_util::FromUtf8(read.why);
+    return false;
+  }
+  if (text.empty()) {
+    *value = _variant_t();
+    value->vt = VT_NULL;
+  } else if (rule.kind == TypedKind::Text) {
+    *value = _variant_t(text.c_str());
+  } else {
+    *value = read.Variant();
+    if (value->vt == VT_I8 && type != adBigInt) *value = _variant_t(LONG(value->llVal));
+  }
+  return true;
 }

@@ -58,3 +58,10 @@ class CFactoryObjectLookupScope {
 // field's select SQL without its filter (the filter is the owner object's, not the position's); a list
 // that cannot be read raises its COM error.
 CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid);
+
+// The text typed into a cell as the value of its recordset column, read as every typed value is, by the
+// column's type: an amount, a date, a whole number in the column's bounds, a flag, a text within the
+// column's size; an empty text is Null. False, with the reason in the person's words, for a text the
+// column cannot take; a column of another type takes the text for the recordset to convert.
+[[nodiscard]] bool TypedCellValue(_Recordset* rs, short field, const std::wstring& text, _variant_t* value,
+                                  std::wstring* why);

@@ -242,6 +242,39 @@ void CFactoryObjectEditGrid::OnPrepareRecordUpdate(ROWCOL row, BOOL adding) {
     field->PrepareNewRow(container->m_pObject, OnGetRecordset());
 }
 
+BOOL CFactoryObjectEditGrid::OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR text) {
+  Refusal.clear();
+  const short field = GetFieldFromCol(col);
+  const CCustColCfg* column = nullptr;
+  if (CBaseCnt* container = GetContainer(); container && field >= 0)
+    for (const CCustColCfg& c : container->GetGridCfg().columns)
+      if (c.fieldIndex == field) {
+        column = &c;
+        break;
+      }
+  _Recordset* rs = OnGetRecordset();
+  // A list's cell stores the number of the item shown: the grid's own reading.
+  if (!rs || field < 0 || !text || (column && column->kind == PCC_KIND_LIST))
+    return CEditGrid::OnFlushCellValue(row, col, text);
+  const std::wstring typed = _com_util::FromUtf8(text);
+  _variant_t value;
+  std::wstring why;
+  if (!TypedCellValue(rs, field, typed, &value, &why)) {
+    const std::string caption =
+        column && !column->caption.empty() ? column->caption : static_cast<const char*>(GetFieldName(field));
+    Refusal = L"kolumna " + _com_util::FromUtf8(caption) + L": " + why;
+    m_strLastError = CString(_com_util::ToUtf8(Refusal).c_str());
+    return FALSE;
+  }
+  if (FAILED(rs->GetFields()->GetItem(LONG(field))->put_Value(value)))
+    return CEditGrid::OnFlushCellValue(row, col, text);  // the grid's own reading says why
+  return TRUE;
+}
+
 void CFactoryObjectFieldEditGridDlg::SaveValue() {
-  if (m_cnt.GetGrid() && m_cnt.GetGrid()->m_hWnd && !m_cnt.UpdateIfNeeded()) _com_issue_error(E_FAIL);
+  if (!m_cnt.GetGrid() || !m_cnt.GetGrid()->m_hWnd) return;
+  m_grid.Refusal.clear();
+  if (m_cnt.UpdateIfNeeded()) return;
+  if (!m_grid.Refusal.empty()) throw FieldRefusal(m_grid.Refusal);
+  _com_issue_error(E_FAIL);
 }

@@ -93,7 +93,11 @@ class CFactoryObjectEditGrid : public CEditGrid {
   // A row added in the grid is handed to the field first, when it takes new rows (the host's fields
   // link them to their object); a COM error it raises refuses the row.
   void OnPrepareRecordUpdate(ROWCOL row, BOOL adding) override;
+  // A typed cell goes into its record as every typed value is read; a text its column cannot take is
+  // refused with its reason, kept in Refusal until a write of the row is tried again.
+  BOOL OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR text) override;
   bool m_bReadOnly = false;
+  std::wstring Refusal;
 };
 
 class CFactoryObjectFieldEditGridDlg : public CFactoryObjectFieldGridBaseDlg<CEditCnt> {
@@ -163,6 +167,8 @@ class CFactoryObjectSubtypeGrid : public TGrid {
   std::vector<LONG> CellControlIds;
   // The field dialog is read-only: no cell is stored, no row added or deleted.
   bool ReadOnly = false;
+  // Why the last typed value was not stored, until one is: the field's save refuses the object with it.
+  std::wstring Refusal;
 
  private:
   // The column field of the current cell when its value may be stored (the grid and the field not
@@ -183,6 +189,8 @@ class CFactoryObjectFieldSubtypeBaseDlg : public TDlg {
   void CustomizeColumns(CMapCustGridCfg& cfg) override;
   LRESULT OnReloadValue(WPARAM wParam, LPARAM lParam) override;
   void SetReadOnly(BOOL readOnly) override;
+  // A typed value the grid did not store refuses the object's save with its reason.
+  void SaveValue() override;
   CFactoryObjectSubtypeGrid<TGrid>& GetSubtypeGrid() { return m_subtypeGrid; }
 
  protected:

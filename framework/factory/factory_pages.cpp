@@ -2,39 +2,6 @@
 
 #include "morfalon/hook_supp.h"
 
-namespace {
-
-// A field's label as a sentence names the field: without the colon that ends it on the page.
-std::wstring LabelInText(std::wstring label) {
-  while (!label.empty() && (label.back() == L':' || label.back() == L' ')) label.pop_back();
-  return label;
-}
-
-// Why a field's value was not stored, in the person's language: the data layer's reasons are said by what
-// they mean (with the code of one that is not a value the field cannot take); a reason of the module's own
-// is passed as it is. A grid's row that its recordset refused comes as a failure of the grid (E_FAIL)
-// carrying the data layer's reason.
-std::wstring FieldSaveReason(const _com_error& e) {
-  const _bstr_t source = e.Source();
-  const std::wstring from = source.length() ? std::wstring(static_cast<const wchar_t*>(source)) : std::wstring();
-  if (from.compare(0, 6, L"ADODB.") != 0) return ComErrorText(e);
-  switch (e.Error()) {
-    case DB_E_ABORTLIMITREACHED:  // a field's query stopped at a bound: its description says which
-      return ComErrorText(e);
-    case DB_E_ERRORSOCCURRED:
-    case adErrDataConversion:
-    case E_FAIL:
-      return L"wartość nie pasuje do pola bazy danych: jest innego rodzaju albo za długa.";
-    default: {
-      wchar_t code[16];
-      swprintf(code, std::size(code), L"0x%08X", unsigned(e.Error()));
-      return L"baza danych nie przyjęła wartości (kod " + std::wstring(code) + L").";
-    }
-  }
-}
-
-}  // namespace
-
 IMPLEMENT_DYNAMIC(CFactoryObjectPageBase, CVktObjectPropertyPage)
 IMPLEMENT_DYNAMIC(CFactoryObjectCustomPage, CFactoryObjectPageBase)
 
@@ -64,8 +31,8 @@ BOOL CFactoryObjectPageBase::OnInitDialog() {
           m_fields.push_back(std::move(dialog));
         } catch (const _com_error& e) {
           if (m_fieldsMissing.empty())
-            m_fieldsMissing =
-                _com_util::ToUtf8(L"Nie zapisano pola " + LabelInText(field->GetLabel()) + L": " + FieldSaveReason(e));
+            m_fieldsMissing = _com_util::ToUtf8(L"Nie zapisano pola " + LabelInText(field->GetLabel()) + L": " +
+                                                FieldFailureReason(e));
           throw;
         }
       }
@@ -107,7 +74,7 @@ void CFactoryObjectPageBase::OnSaveData(CVktDataExchange& dx) {
       IFactoryObjectField* element = field->GetElement();
       const std::wstring label = element ? element->GetLabel() : std::wstring();
       const std::string text =
-          _com_util::ToUtf8(L"Nie zapisano pola " + LabelInText(label) + L": " + FieldSaveReason(e));
+          _com_util::ToUtf8(L"Nie zapisano pola " + LabelInText(label) + L": " + FieldFailureReason(e));
       if (definable) definable->AddFieldSaveError(GetTemplateID(), field->GetDlgCtrlID(), text);
     }
   }

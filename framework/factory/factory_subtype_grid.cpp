@@ -361,14 +361,24 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
                                        return e->BeforeRowCellChange(n, r, hookName, hookText, a);
                                      });
     if (!allowed) return TRUE;
+    // Read before a row is added for it: a text the column cannot take adds no position.
+    _variant_t value;
+    std::wstring why;
+    if (!TypedCellValue(rs, index, text, &value, &why)) {
+      Refusal =
+          L"kolumna " +
+          (field ? LabelInText(field->GetColumnCaption()) : std::wstring(static_cast<const wchar_t*>(fieldName))) +
+          L": " + why;
+      throw FieldRefusal(Refusal);
+    }
     if (appending) {
       CComPtr<IUnknown> fresh = NewPosition();
       HRESULT hr = AddPositionRecord(rs, fresh);
       if (FAILED(hr)) _com_issue_error(hr);
     }
-    const CString value(text.c_str());
-    if (!CGXAdoGrid::OnFlushCellValue(row, col, value)) _com_issue_error(DISP_E_TYPEMISMATCH);
+    rs->GetFields()->GetItem(LONG(index))->PutValue(value);
     rs->Update();
+    Refusal.clear();
     if (auto* context = dynamic_cast<IFieldGridColumnContext*>(GetRecordsetFieldField(index).get()))
       context->OnCellStored(this, text);
     if (row == this->GetAppendRow())
@@ -402,7 +412,7 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
     if (_Recordset* rs = this->OnGetRecordset()) (void)rs->raw_CancelUpdate();
     if (CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert()) {
       _bstr_t title(Field ? Field->GetLabel().c_str() : L"");
-      _bstr_t reason(ComErrorText(e).c_str());
+      _bstr_t reason(FieldFailureReason(e).c_str());
       // The tip is itself the report: one the host cannot show has nowhere further to go.
       (void)host->ShowInfoTip(title, reason, this->m_hWnd);
     }
@@ -497,6 +507,12 @@ template <class TDlg, class TGrid>
 void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::SetReadOnly(BOOL readOnly) {
   TDlg::SetReadOnly(readOnly);
   m_subtypeGrid.ReadOnly = readOnly != FALSE;
+}
+
+template <class TDlg, class TGrid>
+void CFactoryObjectFieldSubtypeBaseDlg<TDlg, TGrid>::SaveValue() {
+  if (!m_subtypeGrid.Refusal.empty()) throw FieldRefusal(m_subtypeGrid.Refusal);
+  TDlg::SaveValue();
 }
 
 template <class TDlg, class TGrid>

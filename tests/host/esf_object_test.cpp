@@ -205,17 +205,129 @@ TEST_F(EsfObjectTest, AValueTheRowCannotTakeIsToldInPolishAtItsField) {
   const struct {
     const char* what;
     std::string cell;
+    const char* said;
   } cases[] = {
-      {"a text longer than its column", "cell=1006/1387=1:1,type=1006/1387=" + std::string(201, 'x')},
-      {"an amount that is no number", "cell=1006/1387=1:2,type=1006/1387=abc"},
+      {"a text longer than its column", "cell=1006/1387=1:1,type=1006/1387=" + std::string(201, 'x'),
+       "Nie zapisano pola Wiersze: kolumna Tekst: Tekst może mieć najwyżej 200 znaków, a ma 201."},
+      {"an amount that is no number", "cell=1006/1387=1:2,type=1006/1387=abc",
+       "Nie zapisano pola Wiersze: kolumna Kwota: Wpisz kwotę"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(1, Run({"object", "new", "KARTA", "--dialog", "31021:set=1000/1387=x," + c.cell + ",key=enter,ok"}));
-    EXPECT_TRUE(Said("Nie zapisano pola Wiersze: wartość nie pasuje do pola bazy danych")) << out_.str();
+    EXPECT_TRUE(Said(c.said)) << out_.str();
     EXPECT_FALSE(Said("::")) << out_.str();
     EXPECT_FALSE(Said("does not fit")) << out_.str();
     EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
+  }
+}
+
+// The example contract, every kind of its fields typed as an accountant types and past what each takes: a
+// value is stored as typed, with the object, or refused at its field with what the field takes, and then
+// nothing of the object is stored (its row, its grid's rows, its positions).
+TEST_F(EsfObjectTest, ATypedValueIsStoredAsTypedOrRefusedAtItsField) {
+  // The example's subtypes are its own.
+  Sql(L"DELETE FROM fo_Definicja WHERE fod_Kod = 'KARTA.1'");
+  for (const char* file : {"ledger-2025.csv", "objects.csv"})
+    ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/" + file})) << err_.str();
+  // Page "Dane": 1000 the title (required), 1001 and 1002 amounts, 1003 a date, 1004 a pick list, 1005 a
+  // check box, 1007 a list grid (text, amount, date); page "Rekordy": 1003 an account's lookup, 1006 a
+  // dictionary; page "Pozycje": 1000 instalments added in window 31020 (a date, an amount), 1001 attachments
+  // typed into the grid (a text).
+  const auto page = [](const std::string& steps) {
+    return "31021:select=12320=0,set=1000/1387=Umowa," + steps + ",ok";
+  };
+  const auto cell = [&](const std::string& at, const std::string& text) {
+    return page("cell=1007/1387=" + at + ",type=1007/1387=" + text + ",key=enter");
+  };
+  const auto instalment = [](const std::string& day, const std::string& amount) {
+    return "31020:set=1000/1387=" + day + ",set=1001/1387=" + amount + ",ok";
+  };
+  const std::string longText(300, 'x'), overColumn(201, 'y');
+  const struct {
+    const char* what;
+    std::vector<std::string> dialogs;
+    std::string stored;   // a line of show, when the object is stored
+    std::string refused;  // the reason, when it is not
+  } cases[] = {
+      {"the decimal comma", {page("set=1001/1387=1200\\,50")}, "Kwota\t1\t1200.5\n", ""},
+      {"blanks between thousands", {page("set=1001/1387=1 200\\,50")}, "Kwota\t1\t1200.5\n", ""},
+      {"a fraction below zero", {page("set=1001/1387=-0\\,5")}, "Kwota\t1\t-0.5\n", ""},
+      {"the full stop", {page("set=1001/1387=1.5")}, "Kwota\t1\t1.5\n", ""},
+      {"the second amount kind", {page("set=1002/1387=1 200\\,50")}, "Zaliczka\t2\t1200.5\n", ""},
+      {"an amount past the range",
+       {page("set=1001/1387=922337203685477.59")},
+       "",
+       "Nie zapisano pola Kwota: Kwota może mieć najwyżej"},
+      {"no amount", {page("set=1001/1387=abc")}, "", "Nie zapisano pola Kwota: Wpisz kwotę"},
+      {"an amount with a comma too many",
+       {page("set=1002/1387=1\\,2\\,3")},
+       "",
+       "Nie zapisano pola Zaliczka: Wpisz kwotę"},
+      {"a date", {page("set=1003/1387=2025-01-30")}, "Data\t3\t2025-01-30\n", ""},
+      {"a date with full stops", {page("set=1003/1387=30.01.2025")}, "Data\t3\t2025-01-30\n", ""},
+      {"an impossible date",
+       {page("set=1003/1387=2025-02-30")},
+       "",
+       "Nie zapisano pola Data zawarcia: Nie ma takiego dnia: 2025-02-30."},
+      {"no date", {page("set=1003/1387=1.5")}, "", "Nie zapisano pola Data zawarcia: Niepoprawna data."},
+      {"a text past its column",
+       {"31021:select=12320=0,set=1000/1387=" + longText + ",ok"},
+       "",
+       "Nie zapisano pola Tytuł: Tekst może mieć najwyżej 200 znaków, a ma 300."},
+      {"the required title emptied", {"31021:select=12320=0,set=1000/1387=,set=1001/1387=1,ok"}, "Kwota\t1\t1\n", ""},
+      {"a pick list and a check box",
+       {page("pick=1004/1387=Administrator,check=1005/1387")},
+       "Opiekun\t4\t1\nAktywna\t7\tyes\n",
+       ""},
+      {"a lookup's record", {page("select=12320=1,set=1003/1387=201,select=1003/32337=0")}, "Konto\t12\t9\n", ""},
+      {"a dictionary's entry", {page("select=12320=1,pick=1006/1387=małopolskie")}, "Wojewodztwo\t19\t1\n", ""},
+      {"a grid's amount", {cell("1:2", "1 200\\,50")}, "Uwagi\t15\t1: fow_Kwota=1200.5\n", ""},
+      {"a grid's amount that is none", {cell("1:2", "abc")}, "", "Nie zapisano pola Uwagi: kolumna Kwota: Wpisz kwotę"},
+      {"a grid's impossible date",
+       {cell("1:3", "2025-02-30")},
+       "",
+       "Nie zapisano pola Uwagi: kolumna Data: Nie ma takiego dnia"},
+      {"a grid's text past its column",
+       {cell("1:1", overColumn)},
+       "",
+       "Nie zapisano pola Uwagi: kolumna Tekst: Tekst może mieć najwyżej 200 znaków, a ma 201."},
+      {"a position",
+       {instalment("30.01.2025", "1 200\\,50"), page("select=12320=2,click=1000/1410")},
+       "Raty\t16\t1: fopz_Kwota=1200.5; fopz_Data=2025-01-30\n",
+       ""},
+      {"a position of an impossible date and no amount",
+       {instalment("2025-02-30", "abc"), page("select=12320=2,click=1000/1410")},
+       "",
+       "Nie zapisano pola Termin: Nie ma takiego dnia"},
+      {"a typed position past its column",
+       {page("select=12320=2,cell=1001/1387=1:1,type=1001/1387=" + overColumn + ",key=enter")},
+       "",
+       "Nie zapisano pola Załączniki: kolumna Opis: Tekst może mieć najwyżej 200 znaków, a ma 201."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto rows = [&] {
+      return std::vector<long>{Count(L"SELECT COUNT(*) FROM fo_Obiekt"), Count(L"SELECT COUNT(*) FROM fo_Wiersz"),
+                               Count(L"SELECT COUNT(*) FROM fo_Pozycja")};
+    };
+    const std::vector<long> before = rows();
+    std::vector<std::string> command = {"object", "new", "UMOWA"};
+    for (const std::string& dialog : c.dialogs) command.insert(command.end(), {"--dialog", dialog});
+    const int rc = Run(command);
+    const std::string said = out_.str() + err_.str();
+    for (const char* code : {"DISP_E", "0x8", "Unknown error"}) EXPECT_EQ(std::string::npos, said.find(code)) << said;
+    if (c.refused.empty()) {
+      ASSERT_EQ(0, rc) << said;
+      EXPECT_TRUE(Said("object new: stored as object " + std::to_string(before[0] + 1))) << said;
+      ASSERT_EQ(0, Run({"object", "show", std::to_string(before[0] + 1)})) << err_.str();
+      EXPECT_TRUE(Said(c.stored)) << out_.str();
+    } else {
+      EXPECT_EQ(1, rc) << said;
+      EXPECT_TRUE(Said("object new: nothing stored")) << said;
+      EXPECT_NE(std::string::npos, err_.str().find(c.refused)) << said;
+      EXPECT_EQ(before, rows());
+    }
   }
 }
 
