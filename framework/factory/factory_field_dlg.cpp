@@ -337,12 +337,14 @@ void CFactoryObjectFieldBaseDlg::SaveValue() {
   if (rs) rs->PutCollect(_variant_t(GetElement()->GetColumnName().c_str()), value);
 }
 
-void CFactoryObjectFieldBaseDlg::ShowFieldError(const _com_error& e) {
+void CFactoryObjectFieldBaseDlg::ShowFieldError(const _com_error& e) { ShowFieldError(ComErrorText(e)); }
+
+void CFactoryObjectFieldBaseDlg::ShowFieldError(const std::wstring& reason) {
   CComPtr<IVktInstance> host = CRtInstance::GetInstanceNoAssert();
   IFactoryObjectField* field = GetElement();
   if (!host) return;
   _bstr_t title(field ? field->GetLabel().c_str() : L"");
-  _bstr_t text(FieldFailureReason(e).c_str());
+  _bstr_t text(reason.c_str());
   CWnd* value = GetDlgItem(GetValueCtrlId());
   // The tip is itself the report: one the host cannot show has nowhere further to go.
   (void)host->ShowInfoTip(title, text, value ? value->m_hWnd : m_hWnd);
@@ -401,9 +403,13 @@ void CFactoryObjectFieldBaseDlg::OnValueChanged() {
     // A text the field cannot take yet (typing goes on letter by letter): it stays as typed, and the save
     // refuses it with its reason unless it becomes a value.
   } catch (const _com_error& e) {
-    // The object did not take the value: the person is told, and the control keeps what was typed, so that
-    // the save refuses it again rather than store the value it replaced.
-    ShowFieldError(e);
+    // The value was not taken: the user is told, and the control shows the stored value again.
+    ShowFieldError(FieldFailureReason(e));
+    try {
+      Reload();
+    } catch (const _com_error&) {
+      // The failure was shown above; a field that cannot be read again keeps what it shows.
+    }
   }
 }
 

@@ -127,6 +127,7 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
   void Reload();
   // Tells the person at the field's value control why the field could not do what was asked.
   void ShowFieldError(const _com_error& e);
+  void ShowFieldError(const std::wstring& reason);
   // Marks the field as lacking its kind interface: logged, shown empty and disabled.
   void MarkFaulty(const char* interfaceName);
   // The recordset column read and written (a failure raised as a COM error).

@@ -280,14 +280,13 @@ TEST_F(FoPages, AChangeGoesThroughTheEventsAndTheFieldOrIsRefused) {
     UiSetText(edit, "Zła");
     EXPECT_EQ(log, (Log{"before Nazwa Zła"}));
     EXPECT_EQ(UiText(edit), "Stara");
-    // A field that does not take the value: a tip says why, and what was typed stays, for the save to refuse
-    // rather than store the value it replaced.
+    // A field that does not take the value: a tip says why, and the stored value is shown again.
     obj.events.refuseChange = false;
     name->putResult = E_INVALIDARG;
     const size_t tips = driver.tips.size();
     UiSetText(edit, "Inna");
     EXPECT_EQ(driver.tips.size(), tips + 1);
-    EXPECT_EQ(UiText(edit), "Inna");
+    EXPECT_EQ(UiText(edit), "Stara");
     // The check box sends its click.
     log.clear();
     UiSetCheck(GetDlgItem(f[1]->m_hWnd, FO_IDC_VALUE), true);
