@@ -1,6 +1,7 @@
 #include "editing/element_dialog.h"
 
 #include <cwchar>
+#include <string>
 
 #include "framework/objects/error_info.h"
 #include "framework/objects/sql_scalar.h"
@@ -21,9 +22,19 @@ bool IsDropDownList(HWND control) {
          (::GetWindowLongPtr(control, GWL_STYLE) & 3) == CBS_DROPDOWNLIST;
 }
 
-// A dictionary value without a key of the host's table: an entry of its own (no key) is selected.
+// A dictionary value without a key of the host's table: an entry of its own (no key) is selected. The list's
+// own search is blind to case; an entry spelled otherwise (the dictionary's "podkarpackie" for a filed
+// "PODKARPACKIE") is another value, and the stored one is shown as it is spelled.
 void SelectOrAddEntry(HWND combo, const CString& text) {
-  LRESULT at = ::SendMessage(combo, CB_FINDSTRINGEXACT, WPARAM(-1), reinterpret_cast<LPARAM>(text.GetString()));
+  LRESULT at = CB_ERR;
+  const LRESULT count = ::SendMessage(combo, CB_GETCOUNT, 0, 0);
+  for (LRESULT i = 0; i < count && at == CB_ERR; ++i) {
+    const LRESULT length = ::SendMessage(combo, CB_GETLBTEXTLEN, WPARAM(i), 0);
+    if (length != LRESULT(text.GetLength())) continue;
+    std::string item(size_t(length) + 1, '\0');
+    ::SendMessage(combo, CB_GETLBTEXT, WPARAM(i), reinterpret_cast<LPARAM>(item.data()));
+    if (item.compare(0, size_t(length), text.GetString()) == 0) at = i;
+  }
   if (at == CB_ERR) {
     at = ::SendMessage(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.GetString()));
     if (at == CB_ERR) return;

@@ -305,7 +305,10 @@ bool CEsfXmlDialogAdapter::ControlText(int32_t page, int32_t control, VARTYPE vt
 
 bool CEsfXmlDialogAdapter::Unchanged(const XmlDef& node) {
   if (source_ || tree_.empty()) return false;
-  const VARTYPE vt = node.m_nSource == ESF_SRC_DICT ? VARTYPE(VT_I4) : node.m_vt;
+  // A dictionary's value is its key, or its text where the dictionary holds no row spelled so.
+  VARTYPE vt = node.m_vt;
+  if (node.m_nSource == ESF_SRC_DICT)
+    vt = loaded_.count({node.m_nPageId, node.m_nControlId, VT_I4}) ? VARTYPE(VT_I4) : VARTYPE(VT_BSTR);
   if (node.m_nCondControlId) {
     auto on = loaded_.find({node.m_nPageId, node.m_nCondControlId, VT_BOOL});
     std::wstring now;
@@ -400,9 +403,15 @@ void CEsfXmlDialogAdapter::ApplyList(const XmlDef& node, const std::wstring& tex
 
 void CEsfXmlDialogAdapter::ApplyDictionary(const XmlDef& node, const std::wstring& text) {
   // The columns come from the definition tables; the text is bound.
-  const std::wstring sql =
-      WithColumn(node.m_strQuery, node.m_strKeyColumn) + L" WHERE " + node.m_strDisplayColumn + L" = ?";
-  _variant_t key = FirstValue(AdoBoundCommand(connection_, sql, {_variant_t(text)}));
+  const std::wstring sql = WithColumn(node.m_strQuery, node.m_strKeyColumn + L", " + node.m_strDisplayColumn) +
+                           L" WHERE " + node.m_strDisplayColumn + L" = ?";
+  // Only the row spelled as the text is its key: one the database finds alike in another case is another value.
+  _variant_t key;
+  _RecordsetPtr rows = OpenDisconnected(AdoBoundCommand(connection_, sql, {_variant_t(text)}));
+  for (; !rows->GetadoEOF() && key.vt != VT_I4; rows->MoveNext()) {
+    const _variant_t display = rows->GetFields()->GetItem(1L)->GetValue();
+    if (display.vt == VT_BSTR && ConvertTools::CV2S(display) == text) key = rows->GetFields()->GetItem(0L)->GetValue();
+  }
   // A value the host's dictionary lacks is handed over as text: the page shows it as an entry of its
   // own, and saving writes it back.
   if (source_)
@@ -658,17 +667,44 @@ void CEsfXmlDialogAdapter::LoadAmountTreeFromSource(const XmlDef& node) {
   if (!node.m_pTable) return;
   CRecordsetHandler handler(false, node.m_pTable);
   if (source_->GetRecordCount() != 0) source_->MoveFirst();
+  sourceTable_ = &node;
+  sourceChoices_.clear();
   for (int32_t id : node.m_pTable->m_positions.at(0).m_children)
     if (const XmlDefPozycja* p = FindPozycja(node.m_pTable->m_positions, id)) BuildSourceRows(handler, 1, 0, *p);
   NoteFilledCells(node, handler.Clone());
   dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
 }
 
+void CEsfXmlDialogAdapter::SkipSourceAlternative(int32_t depth, const XmlDefPozycja& position) {
+  const XmlDefPozycja* first = FindPozycja(sourceTable_->m_pTable->m_positions, position.m_nAlternativeOf);
+  for (source_->MoveNext(); !source_->GetadoEOF(); source_->MoveNext())
+    if (VariantToLongOr(source_->GetCollect(kRsLevel), 0) <= depth) break;
+  loadProblems_.push_back(MakeFieldError("Definicja sprawozdania źródłowego wylicza pozycje " +
+                                             _com_util::ToUtf8(first ? first->m_strElement : std::wstring()) + " i " +
+                                             _com_util::ToUtf8(position.m_strElement) +
+                                             ", a schemat dopuszcza tylko jedną z nich; zapisano " +
+                                             _com_util::ToUtf8(first ? first->m_strElement : std::wstring()) + ".",
+                                         sourceTable_->m_nPageId, sourceTable_->m_nControlId));
+}
+
 void CEsfXmlDialogAdapter::BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId,
                                            const XmlDefPozycja& position) {
   const XmlDefTabela& table = *handler.Table();
-  // A new part carries the first alternative of a choice.
-  if (position.m_nAlternativeOf) return;
+  // Of a choice, a new part carries the alternative its source computes (the rows come in the tree's order, so
+  // the next row names it), and the first alternative where the source computes none.
+  if (!source_->GetadoEOF() && !source_->GetBOF()) {
+    const _variant_t next = source_->GetCollect(kRsIdXmlDef);
+    const XmlDefPozycja* computed = next.vt == VT_I4 ? FindPozycja(table.m_positions, next.lVal) : nullptr;
+    if (position.m_nAlternativeOf && computed != &position) return;
+    if (computed && computed->m_nAlternativeOf == position.m_nId) return;
+    // The schema takes one alternative: a source that computes two keeps the first.
+    if (position.m_nAlternativeOf && sourceChoices_.count(position.m_nAlternativeOf))
+      return SkipSourceAlternative(depth, position);
+    if (computed == &position)
+      sourceChoices_.insert(position.m_nAlternativeOf ? position.m_nAlternativeOf : position.m_nId);
+  } else if (position.m_nAlternativeOf) {
+    return;
+  }
   for (;;) {
     bool matches = false, user = false;
     while (!source_->GetadoEOF() && !source_->GetBOF()) {

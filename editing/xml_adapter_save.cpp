@@ -54,6 +54,9 @@ std::string GetColumnErrorText(const XmlDefKolumna& column) {
 
 bool IsTrue(const VARIANT& v) { return v.vt == VT_BOOL && v.boolVal == VARIANT_TRUE; }
 
+// A text cell holds nothing: no text, or one of no characters (blanks are characters).
+bool IsEmptyText(const _variant_t& v) { return v.vt != VT_BSTR || SysStringLen(v.bstrVal) == 0; }
+
 // The element at the steps below e, made where missing (each step the first child of its name).
 wptree& MakePath(wptree& e, const std::vector<std::wstring>& steps) {
   wptree* at = &e;
@@ -158,8 +161,9 @@ bool CellText(const XmlDefKolumna& c, const XmlDefPozycja& position, const _vari
       return true;
     case ESF_COL_TEXT:
     case ESF_COL_TITLE:
+      // Blanks are a text's own: a name of two tabs is a name.
       has = v.vt == VT_BSTR;
-      text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? Trim(CV2S(v)) : std::wstring();
+      text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? CV2S(v) : std::wstring();
       return true;
     case ESF_COL_FILE:
       text = EncodeFileContent(v);
@@ -488,14 +492,14 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           }
           [[fallthrough]];
         case ESF_COL_AMOUNT: {
-          present = !ConvertTools::HasDefaultValue(v);
-          // Blanks around a text are its content where the schema keeps them (a description's closing
-          // line break); a one-line type collapses them anyway.
-          const SchemaFacts* facts = c.m_nType == ESF_COL_TEXT ? FactsOf(node, c.m_strElement) : nullptr;
-          const bool keep = facts && facts->known && !facts->collapse;
+          // Blanks are a text's content (a description of one space is a description); what the schema
+          // does with them is the schema's.
+          const bool isText = c.m_nType == ESF_COL_TEXT;
+          present = isText ? !IsEmptyText(v) : !ConvertTools::HasDefaultValue(v);
+          const SchemaFacts* facts = isText ? FactsOf(node, c.m_strElement) : nullptr;
           if (present || c.m_bRequired)
             MakePath(element, MappedSteps(c.m_strElement)).data() =
-                keep ? ConvertTools::CV2S(v) : Trim(ConvertTools::CV2S(v));
+                isText ? ConvertTools::CV2S(v) : Trim(ConvertTools::CV2S(v));
           if (present && c.m_nType == ESF_COL_TEXT)
             CheckCellFacets(facts, ConvertTools::CV2S(v), node, fields, i, errors);
           break;
@@ -517,11 +521,9 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
         }
         case ESF_COL_TITLE:
           if (c.m_strPath.empty()) break;
-          present = !ConvertTools::HasDefaultValue(v);
-          if (present || c.m_bRequired)
-            MakePath(element, MappedSteps(c.m_strPath)).data() = Trim(ConvertTools::CV2S(v));
-          if (present)
-            CheckCellFacets(FactsOf(node, c.m_strPath), Trim(ConvertTools::CV2S(v)), node, fields, i, errors);
+          present = !IsEmptyText(v);
+          if (present || c.m_bRequired) MakePath(element, MappedSteps(c.m_strPath)).data() = ConvertTools::CV2S(v);
+          if (present) CheckCellFacets(FactsOf(node, c.m_strPath), ConvertTools::CV2S(v), node, fields, i, errors);
           break;
         case ESF_COL_VALUE:
           if (v.vt == VT_BSTR) {
@@ -748,6 +750,9 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         std::wstring text;
         bool has = false;  // a value of the column's kind was there
         if (!CellText(c, position, v, text, has)) continue;
+        // A user row's title is shown indented by its level; the indent is the grid's, not the title's.
+        if (c.m_nType == ESF_COL_TITLE)
+          for (int32_t d = 1; d < depth && text.compare(0, 3, L"   ") == 0; ++d) text.erase(0, 3);
         if (has && amountNode_) {
           // A number nobody changed is written in the text it was stored in ("0", not "0.00"): the document
           // keeps what was filed, and a copy signed elsewhere still matches it.

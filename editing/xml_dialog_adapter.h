@@ -102,6 +102,9 @@ class CEsfXmlDialogAdapter {
   // Keeps which required amounts and values of the tree's rows hold one as loaded (loadedCells_).
   void NoteFilledCells(const XmlDef& node, _Recordset* rows);
   void BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId, const XmlDefPozycja& position);
+  // Passes over the source's rows of an alternative of a choice whose other alternative the part holds already,
+  // and says so at the table.
+  void SkipSourceAlternative(int32_t depth, const XmlDefPozycja& position);
 
   // ---- saving ----
   [[nodiscard]] bool SaveNode(size_t index, const std::wstring& parentPath, Items& items, EsfFieldErrors& errors);
@@ -182,6 +185,9 @@ class CEsfXmlDialogAdapter {
   // writes: a cell that still writes that text is written as it was stored.
   std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::pair<std::wstring, std::wstring>> storedNumbers_;
   EsfFieldErrors loadProblems_;
+  // The table built from the source, and the choices (by their first alternative) whose alternative it holds.
+  const XmlDef* sourceTable_ = nullptr;
+  std::set<int32_t> sourceChoices_;
   // The pages whose loading from the stored XML failed part way: saving keeps their stored elements.
   std::set<int32_t> unreadPages_;
   // The amount tables the stored XML did not hold: shown with every position, they are written only

@@ -1,16 +1,17 @@
 // Every alternative of every choice that a statement of each kind and version may hold (a part in another
 // kind's layout, a variant of an account, the end of a limited duration as a date or a description, NIP or
-// KRS, the micro account's net result F or G), each in the smallest filing the published schemas take:
-// imported with esf, every part's window opened with every page shown and OK'd unchanged, approved and
-// exported. The export says what the filing said, element for element, each value spelled as filed.
+// KRS, the micro account's net result F or G), each in the smallest filing the published schemas take, with
+// the users' own positions the schemas give a place, named with blanks around them or blanks alone, and notes
+// described so: imported with esf into a database whose dictionaries spell every value of the filing in the
+// other case, every part's window opened with every page shown and OK'd unchanged, approved and exported. The
+// export says what the filing said, element for element, each value spelled as filed.
 #include <gtest/gtest.h>
-#include <libxml/parser.h>
-#include <libxml/tree.h>
 #include <sqlite3.h>
 
 #include <fstream>
 #include <map>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "statement/registry.h"
 #include "statement/statement_xml.h"
 #include "tests/host/esf_command_fixture.h"
+#include "tests/host/filed_spelling.h"
 #include "tests/host/schema_alternatives.h"
 
 namespace {
@@ -27,64 +29,6 @@ std::string Slurp(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-const char kXsi[] = "http://www.w3.org/2001/XMLSchema-instance";
-
-// The document as lines: each element by its namespace and local name with its attributes, and the text of an
-// element without element children as it is spelled (white space between elements left out); the schemas'
-// location left out.
-std::string Canonical(const std::string& text) {
-  xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, XML_PARSE_NONET);
-  if (!doc) return "not XML";
-  std::string out;
-  const auto walk = [&](auto&& self, xmlNodePtr e, int depth) -> void {
-    out += std::string(size_t(depth) * 2, ' ') + "{" + (e->ns ? reinterpret_cast<const char*>(e->ns->href) : "") + "}" +
-           reinterpret_cast<const char*>(e->name);
-    std::map<std::string, std::string> attributes;
-    for (xmlAttrPtr a = e->properties; a; a = a->next) {
-      // Where the schemas lie is the export's to say.
-      if (a->ns && xmlStrEqual(a->ns->href, reinterpret_cast<const xmlChar*>(kXsi))) continue;
-      xmlChar* v = xmlNodeListGetString(doc, a->children, 1);
-      attributes[std::string(a->ns ? reinterpret_cast<const char*>(a->ns->href) : "") + " " +
-                 reinterpret_cast<const char*>(a->name)] = v ? reinterpret_cast<const char*>(v) : "";
-      xmlFree(v);
-    }
-    for (const auto& [name, value] : attributes) out += " @" + name + "=\"" + value + "\"";
-    bool elements = false;
-    std::string own;
-    for (xmlNodePtr c = e->children; c; c = c->next) {
-      if (c->type == XML_ELEMENT_NODE) elements = true;
-      if (c->type == XML_TEXT_NODE || c->type == XML_CDATA_SECTION_NODE)
-        own += reinterpret_cast<const char*>(c->content);
-    }
-    if (!elements) out += " = \"" + own + "\"";
-    out += "\n";
-    for (xmlNodePtr c = e->children; c; c = c->next)
-      if (c->type == XML_ELEMENT_NODE) self(self, c, depth + 1);
-  };
-  walk(walk, xmlDocGetRootElement(doc), 0);
-  xmlFreeDoc(doc);
-  return out;
-}
-
-// The first line where the two part, with the lines around it.
-std::string FirstDifference(const std::string& a, const std::string& b) {
-  const auto lines = [](const std::string& t) {
-    std::vector<std::string> out;
-    std::istringstream in(t);
-    for (std::string line; std::getline(in, line);) out.push_back(line);
-    return out;
-  };
-  const auto x = lines(a), y = lines(b);
-  size_t i = 0;
-  while (i < x.size() && i < y.size() && x[i] == y[i]) ++i;
-  const auto around = [i](const std::vector<std::string>& v) {
-    std::string out;
-    for (size_t j = i > 2 ? i - 2 : 0; j < std::min(v.size(), i + 3); ++j) out += v[j].substr(0, 200) + "\n";
-    return out;
-  };
-  return "line " + std::to_string(i) + "\nfiled:\n" + around(x) + "exported:\n" + around(y);
 }
 
 struct Definition {
@@ -181,12 +125,16 @@ TEST_P(EsfAlternativesTest, EveryAlternativeComesBackAsFiledFromUntouchedWindows
   }
   const std::string root = _com_util::ToUtf8(def->m_strRootElement.substr(def->m_strRootElement.find(L':') + 1));
   alternatives::Generator generator(std::string(ESF_SOURCE_DIR) + "/resources/xsd", d.schemas, prefixes, d.year);
-  const std::vector<alternatives::Case> cases = generator.Cases(mainNs, root);
+  generator.WithUserItems();
+  std::vector<alternatives::Case> cases = generator.Cases(mainNs, root);
   ASSERT_GT(cases.size(), 1u);
   const std::string approved = std::to_string(d.year + 1) + "-03-31";
+  std::set<std::string> spelled;
   int n = 0;
-  for (const alternatives::Case& c : cases) {
+  for (alternatives::Case& c : cases) {
     SCOPED_TRACE(c.name);
+    c.text = filed::WithBlanks(c.text);
+    ASSERT_NO_FATAL_FAILURE(filed::SpellOtherwise(db_, c.text, spelled));
     std::string why;
     ASSERT_EQ(S_OK, StatementXml::ValidateXml(*def, _com_util::FromUtf8(c.text), why)) << why << "\n" << c.text;
     const std::string id = std::to_string(++n);
@@ -207,8 +155,8 @@ TEST_P(EsfAlternativesTest, EveryAlternativeComesBackAsFiledFromUntouchedWindows
     ASSERT_EQ(0, Run({"approve", id, "--date", approved, "--answer", "yes"})) << out_.str() << err_.str();
     const std::string exported = dir_ + "/eksport" + id + ".xml";
     ASSERT_EQ(0, Run({"export", id, exported})) << out_.str() << err_.str();
-    const std::string filed = Canonical(c.text), back = Canonical(Slurp(exported));
-    EXPECT_TRUE(filed == back) << FirstDifference(filed, back);
+    const std::string filing = filed::Canonical(c.text), back = filed::Canonical(Slurp(exported));
+    EXPECT_TRUE(filing == back) << filed::FirstDifference(filing, back);
   }
 }
 

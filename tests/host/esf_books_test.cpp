@@ -149,4 +149,61 @@ TEST_F(EsfBooksTest, APartWithFieldErrorsIsStoredAndTheStatementIsNotApproved) {
   EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Zatwierdzony"));
 }
 
+// The micro profit and loss account ends with the net result F or, in its place, the total net result G with
+// its surplus lines: a definition names one of them, and the part computed from it holds that one with the
+// books' amounts, and not the other.
+TEST_F(EsfBooksTest, AMicroAccountHoldsTheNetResultItsDefinitionComputes) {
+  const std::string definitions = dir_ + "/definicje-mikro.csv";
+  std::ofstream(definitions) << "statement;RZiS mikro - wynik F;305\n"
+                                "position;1;1;Przychody;-S(700, 730, 760)\n"
+                                "position;13;1;Zysk/strata netto;-S(4*, 7*, 870)\n"
+                                "statement;RZiS mikro - wynik G;305\n"
+                                "position;1;1;Przychody;-S(700, 730, 760)\n"
+                                "position;14;1;Wynik finansowy netto ogółem;-S(4*, 7*, 870)\n"
+                                "position;15;2;Nadwyżka przychodów nad kosztami;-S(4*, 7*, 870)\n"
+                                "statement;RZiS mikro - wynik F i G;305\n"
+                                "position;13;1;Zysk/strata netto;-S(4*, 7*, 870)\n"
+                                "position;14;1;Wynik finansowy netto ogółem;S(4*)\n"
+                                "position;15;2;Nadwyżka przychodów nad kosztami;S(4*)\n";
+  ASSERT_EQ(0, Run({"ledger", definitions})) << out_.str() << err_.str();
+  const struct {
+    const char* definition;
+    std::vector<std::string> held, absent;
+    const char* said;
+  } cases[] = {
+      {"RZiS mikro - wynik F", {"<jmi:F>"}, {"<jmi:G>", "<jmi:G_I>"}, nullptr},
+      {"RZiS mikro - wynik G", {"<jmi:G>", "<jmi:G_I>"}, {"<jmi:F>", "<jmi:G_II>"}, nullptr},
+      // The schemas take one of the two: the first is kept, and the window says why the other is not.
+      {"RZiS mikro - wynik F i G",
+       {"<jmi:F>"},
+       {"<jmi:G>", "<jmi:G_I>"},
+       "Definicja sprawozdania źródłowego wylicza pozycje jmi:F i jmi:G, a schemat dopuszcza tylko jedną z nich; "
+       "zapisano jmi:F."},
+  };
+  long id = 1;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.definition);
+    // A statement holds one part of a kind: each account is a statement's.
+    ASSERT_EQ(0, Run({"define", "--dialog",
+                      std::string("7000:set=154=") + c.definition + ",pick=3007=Jednostka mikro,click=7046,ok"}))
+        << out_.str() << err_.str();
+    const std::string statement = std::to_string(++id);
+    ASSERT_EQ(0, Run({"compute", statement, "2", "--dialog",
+                      std::string("26235:pick=3007=RZS - Jednostka mikro,pick=3008=") + c.definition + ",ok",
+                      "--dialog", "26246:ok"}))
+        << out_.str() << err_.str();
+    if (c.said) EXPECT_TRUE(Said(c.said)) << out_.str();
+    std::unique_ptr<esf::host::HostDatabase> db;
+    ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    _RecordsetPtr part =
+        esf_test::ElementRowsWithParts(db->Plain(), L"sfe_Rodzaj = 2 AND sfe_IdNaglowka = ?", {_variant_t(LONG(id))});
+    std::wstring stored;
+    ASSERT_EQ(S_OK, ReadStoredXml(part, kStoredXmlColumn, stored));
+    const std::string xml = _com_util::ToUtf8(stored);
+    // The year's net profit, as in the books' Jednostka inna account above.
+    for (const std::string& element : c.held) EXPECT_EQ("13949.75 / 13041.00", Amounts(xml, element)) << element;
+    for (const std::string& element : c.absent) EXPECT_EQ(std::string::npos, xml.find(element)) << element << xml;
+  }
+}
+
 }  // namespace

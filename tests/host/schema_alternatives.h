@@ -76,6 +76,9 @@ class Generator {
     }
   }
 
+  // Filings from now on hold a user's own position (with a sub-position) wherever the schemas give one a place.
+  void WithUserItems() { userItems_ = true; }
+
   // The filing that holds the first alternative of every choice, and one for each other alternative reachable
   // from the root element (each document once).
   std::vector<Case> Cases(const std::string& ns, const std::string& root) {
@@ -255,7 +258,14 @@ class Generator {
 
   std::string Particle(xmlNodePtr p, const Selection& s) {
     if (Is(p, "element")) {
-      if (Attr(p, "minOccurs") == "0" && !s.taken.count(p)) return {};
+      if (Attr(p, "minOccurs") == "0" && !s.taken.count(p)) {
+        // A user's own position where the schemas give it a place, and one of its sub-positions.
+        if (!userItems_ || userDepth_ >= 2 || !IsUserItem(p)) return {};
+        ++userDepth_;
+        std::string item = Element(p, TargetNs(p), s);
+        --userDepth_;
+        return item;
+      }
       return Element(p, TargetNs(p), s);
     }
     std::string out;
@@ -335,8 +345,19 @@ class Generator {
       {"TNrREGON", "123456785"}, {"TKodKraju", "PL"},
   };
 
+  // Whether the element declares a user's own position (a name of its choosing, with amounts or a description).
+  bool IsUserItem(xmlNodePtr decl) const {
+    const std::string type = Attr(Declaration(decl, TargetNs(decl)).first, "type");
+    if (type.empty()) return false;
+    const std::string name = Resolve(decl, type).second;
+    return name == "TKwotyPozycjiSprawozdania" || name == "TKwotyPozycjiSprawozdaniaTys" ||
+           name == "TPozycjaUzytkownika";
+  }
+
   std::map<std::string, std::string> prefixes_;
   int year_;
+  bool userItems_ = false;
+  int userDepth_ = 0;
   std::vector<std::unique_ptr<xmlDoc, void (*)(xmlDocPtr)>> docs_;
   std::multimap<std::string, xmlNodePtr> byNs_;
 };
