@@ -119,18 +119,26 @@ TEST_F(EsfObjectLookupsTest, APickListOverMoreThanAQueryMayHoldReadsOnlyWhatItSh
   EXPECT_EQ(2, Value(L"SELECT COUNT(*) FROM fo_Obiekt"));
 }
 
-// A pick list whose query compiles but fails as it runs says the query's own failure at its field and in the
-// refusal to store the object, not a code of the database's.
+// A pick list whose query compiles but fails as it runs (an integer overflow, a function refused) says the
+// query's own failure at its field and in the refusal to store the object, not a code of the database's.
 TEST_F(EsfObjectLookupsTest, APickListsQueryFailingAsItRunsIsNamed) {
-  Load(
-      "object;ZLY;Zły\ntab;Dane\nfield;Tytul;0;Tytuł:;foo_Tekst\n"
-      "field;Suma;4;Suma:;foo_Wybor;SELECT 1, abs(-9223372036854775807 - 1) WHERE {filtr}\n");
-  EXPECT_EQ(1, Run({"object", "new", "ZLY", "--dialog", "31021:set=1000/1387=x,ok"}));
-  EXPECT_TRUE(Said("tip at 1387 [Suma:]: Zapytanie nie powiodło się: integer overflow.")) << out_.str();
-  EXPECT_TRUE(SaidAnywhere("Nie zapisano pola Suma: Zapytanie nie powiodło się: integer overflow."))
-      << out_.str() << err_.str();
-  EXPECT_FALSE(SaidAnywhere("0x80040E14")) << out_.str() << err_.str();
-  EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM fo_Obiekt"));
+  const struct {
+    const char* sql;
+    const char* why;
+  } cases[] = {{"SELECT 1, abs(-9223372036854775807 - 1) WHERE {filtr}", "integer overflow"},
+               {"SELECT 1, load_extension('brak') WHERE {filtr}", "not authorized"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sql);
+    Sql(L"DELETE FROM fo_Pole; DELETE FROM fo_Zakladka; DELETE FROM fo_Definicja");
+    Load(std::string("object;ZLY;Zły\ntab;Dane\nfield;Tytul;0;Tytuł:;foo_Tekst\nfield;Suma;4;Suma:;foo_Wybor;") +
+         c.sql + "\n");
+    EXPECT_EQ(1, Run({"object", "new", "ZLY", "--dialog", "31021:set=1000/1387=x,ok"}));
+    const std::string said = std::string("Zapytanie nie powiodło się: ") + c.why + ".";
+    EXPECT_TRUE(Said("tip at 1387 [Suma:]: " + said)) << out_.str();
+    EXPECT_TRUE(SaidAnywhere("Nie zapisano pola Suma: " + said)) << out_.str() << err_.str();
+    EXPECT_FALSE(SaidAnywhere("0x80040E14")) << out_.str() << err_.str();
+    EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM fo_Obiekt"));
+  }
 }
 
 // A dictionary's "+" refuses a name the dictionary holds in any case of its letters, the Polish ones
