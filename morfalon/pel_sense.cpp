@@ -87,6 +87,35 @@ void CPelSenseSub::SetText(const _variant_t& id) {
   ShowChoiceText(text);
 }
 
+CPelSenseSub::Typed CPelSenseSub::TakeTypedText() {
+  if (!m_hWnd) return Typed::kChosen;
+  CString shown;
+  GetWindowText(shown);
+  const std::string text = shown.str();
+  if (text.empty() || text == m_strText) return Typed::kChosen;
+  if (!m_pTrafnik) return Typed::kUnknown;
+  // The records found begin with the text in any case, those whose whole text it is first: one of them must
+  // be spelt as typed, and no other.
+  CComPtr<IDispatch> dispatch;
+  _RecordsetPtr rows;
+  if (FAILED(m_pTrafnik->Find(_bstr_t(text.c_str()), &dispatch)) || !dispatch ||
+      FAILED(dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&rows))))
+    return Typed::kUnknown;
+  _variant_t found;
+  int exact = 0;
+  for (; !rows->GetadoEOF(); rows->MoveNext()) {
+    if (Utf8(rows->GetCollect(_variant_t(1L))) != text) continue;
+    const _variant_t id = rows->GetCollect(_variant_t(0L));
+    found.ChangeType(VT_I4, &id);
+    ++exact;
+  }
+  if (exact != 1) return Typed::kUnknown;
+  HideList();
+  ShowChoiceText(text);
+  SetIDInternal(found);
+  return Typed::kTaken;
+}
+
 void CPelSenseSub::SetLookupExternalFilter(const char* sql) { m_strExternalFilter = sql ? sql : ""; }
 
 void CPelSenseSub::SetIDInternal(const _variant_t& id) {
@@ -278,7 +307,9 @@ LRESULT CPelSenseSub::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     HideList();
     CString shown;
     GetWindowText(shown);
-    if (!m_bFreeText && shown.str() != m_strText) ShowChoiceText(m_strText);
+    // A text typed and not picked is the record it names, or stays as typed for its field to refuse: the
+    // record chosen before is not shown in its place.
+    if (!m_bFreeText && shown.str() != m_strText) (void)TakeTypedText();
   }
   const LRESULT result = CWnd::WindowProc(message, wParam, lParam);
   if (message == WM_SETTEXT && !m_bShowing) OnTyped();

@@ -63,6 +63,11 @@ class CPelSenseSub : public CWnd {
   // Shows the record whose id the value holds (empty for Null, Empty or an id the class does not know)
   // and makes it the chosen one, without a notice.
   void SetText(const _variant_t& id);
+  // What a text typed but not picked comes to: the edit shows the chosen record's text (or is empty), so
+  // nothing was typed; the typed text is the whole text of exactly one record, which is made the chosen one
+  // (its parent told); or it names no record, or several.
+  enum class Typed { kChosen, kTaken, kUnknown };
+  Typed TakeTypedText();
   // The select SQL the lookup window lists (first column the id, second the text); empty: its own.
   void SetLookupExternalFilter(const char* sql);
   const std::string& GetLookupExternalFilter() const { return m_strExternalFilter; }
@@ -98,8 +103,9 @@ class CPelSenseSub : public CWnd {
   typedef std::vector<std::pair<std::string, _variant_t>> ExtraData;
   const ExtraData& GetExtraData() const { return m_extra; }
 
-  // Switches: the edit's text is a value of its own (else leaving the edit shows the chosen record's
-  // text again, so that what is shown is what is kept); clearing the edit clears the choice.
+  // Switches: the edit's text is a value of its own (else leaving the edit takes the record a text typed
+  // whole names, TakeTypedText, and one that names none stays as typed, for the edit's owner to refuse);
+  // clearing the edit clears the choice.
   bool m_bFreeText = true;
   bool m_bClearOnEmpty = false;
 

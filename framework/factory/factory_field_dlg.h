@@ -197,6 +197,22 @@ class CFactoryObjectFieldDateParamDlg : public CFactoryObjectFieldComboDlg {
   BOOL OnInitDialog() override;
 };
 
+// A pick list's box. It holds the rows read from the start and the stored value's; a text asked for that none
+// of them shows (typed into the box, picked by a script) is looked for among the field's rows by that text, in
+// any case, and its row added: any row can be chosen without the whole list read.
+class CFactoryPickListBox : public CComboBox {
+ public:
+  // The rows' SQL, its filter resolved, while the box holds only some of them; empty when it holds them all.
+  std::wstring m_rows;
+
+ protected:
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  // Adds the first row whose text is text (exact) or begins with it; false when there is none.
+  bool AddRowOfText(const std::wstring& text, bool exact);
+};
+
 class CFactoryObjectFieldSelectDlg : public CFactoryObjectFieldComboDlg {
  public:
   explicit CFactoryObjectFieldSelectDlg(CWnd* parent = nullptr, const char* templateName = "IDD_FACTORY_FIELD_SELECT")
@@ -215,6 +231,7 @@ class CFactoryObjectFieldSelectDlg : public CFactoryObjectFieldComboDlg {
  private:
   void FillRows(IFactoryObjectField* field, _Recordset* recordset);
   std::optional<_com_error> m_fillFailure;
+  CFactoryPickListBox m_box;
 };
 
 class CFactoryObjectFieldLabelDlg : public CFactoryObjectFieldBaseDlg {

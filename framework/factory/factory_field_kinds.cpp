@@ -95,33 +95,40 @@ void AddSelectRow(CComboBox* combo, const VARIANT& idValue, const VARIANT& textV
   CB_Add(combo, shown.c_str(), DWORD_PTR(id));
 }
 
-// The rows of a select SQL's result (id, text) appended to the list, each with its id as item data. They go
-// to the list as they are read, none kept on the way: a chart of accounts has many. The list ends as it would
-// if they were all read first: empty when the query fails, and a row that cannot be added stops the list
-// there, its failure raised once the query has answered. A result of one column is read as a recordset's,
-// whose missing second field is the failure.
-void AddSelectRows(CComboBox* combo, const std::wstring& sql) {
+// The rows of a select SQL's result (id, text) appended to the list, each with its id as item data, the first
+// maxRows of them (0: all); true when the list holds every row. They go to the list as they are read, none kept
+// on the way: a chart of accounts has many. The list ends as it would if they were all read first: empty when
+// the query fails, and a row that cannot be added stops the list there, its failure raised once the query has
+// answered. A result of one column is read as a recordset's, whose missing second field is the failure.
+bool AddSelectRows(CComboBox* combo, const std::wstring& sql, size_t maxRows = 0) {
   std::exception_ptr failure;
   bool oneColumn = false;
+  size_t added = 0;
+  bool more = false;
   try {
-    AdoReadOnlyRows(FactoryHostConnection(), sql, [&](const VARIANT* values, size_t count) {
-      if (failure || oneColumn) return;
-      if (count < 2) {
-        oneColumn = true;
-        return;
-      }
-      try {
-        AddSelectRow(combo, values[0], values[1]);
-      } catch (...) {
-        failure = std::current_exception();
-      }
-    });
+    AdoReadOnlyRows(
+        FactoryHostConnection(), sql,
+        [&](const VARIANT* values, size_t count) {
+          if (maxRows && added == maxRows) more = true;
+          if (failure || oneColumn || more) return;
+          if (count < 2) {
+            oneColumn = true;
+            return;
+          }
+          try {
+            AddSelectRow(combo, values[0], values[1]);
+            ++added;
+          } catch (...) {
+            failure = std::current_exception();
+          }
+        },
+        maxRows ? maxRows + 1 : 0);
   } catch (const _com_error&) {
     CB_ResetContent(combo);
     throw;
   }
   if (failure) std::rethrow_exception(failure);
-  if (!oneColumn) return;
+  if (!oneColumn) return !more;
   _RecordsetPtr rows = OpenHostSelect(sql);
   for (; !rows->GetadoEOF(); rows->MoveNext()) {
     _variant_t id = rows->GetCollect(_variant_t(0L));
@@ -129,23 +136,34 @@ void AddSelectRows(CComboBox* combo, const std::wstring& sql) {
     id4.ChangeType(VT_I4, &id);
     CB_Add(combo, _com_util::ToUtf8(FieldValueText(rows->GetCollect(_variant_t(1L)))).c_str(), DWORD_PTR(id4.lVal));
   }
+  return true;
+}
+
+// The SQL's rows under a name of ours, to be read by a condition of ours. A ';' that ends the SQL is dropped,
+// and the SQL ends a line of its own, so that a comment closing it comments out nothing of ours.
+std::wstring SelectRowsFrom(const std::wstring& sql) {
+  size_t end = sql.find_last_not_of(L" \t\r\n");
+  if (end != std::wstring::npos && sql[end] == L';') --end;
+  return L"SELECT * FROM (" + sql.substr(0, end == std::wstring::npos ? 0 : end + 1) + L"\n) AS esf_wybor";
+}
+
+// The name the rows of SelectRowsFrom give their column at index (learnt from a run that reads no row), its
+// quotes doubled for a quoted name.
+std::wstring SelectColumnName(const std::wstring& rows, long index) {
+  std::wstring name =
+      static_cast<const wchar_t*>(OpenHostSelect(rows + L" LIMIT 0")->GetFields()->GetItem(index)->GetName());
+  for (size_t at = name.find(L'"'); at != std::wstring::npos; at = name.find(L'"', at + 2)) name.insert(at, 1, L'"');
+  return name;
 }
 
 // The text of the record with the id when the SQL gives it exactly once. Only the rows with the id are read,
-// by the SQL's first column under the name the SQL gives it (learnt from a run that reads no row): a list of
-// an office's chart is not read twice more to show one stored account. A ';' that ends the SQL is dropped, and
-// the SQL ends a line of its own, so that a comment closing it comments out nothing of ours.
+// by the SQL's first column under the name the SQL gives it: a list of an office's chart is not read twice more
+// to show one stored account.
 bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
   try {
-    size_t end = sql.find_last_not_of(L" \t\r\n");
-    if (end != std::wstring::npos && sql[end] == L';') --end;
-    const std::wstring rows =
-        L"SELECT * FROM (" + sql.substr(0, end == std::wstring::npos ? 0 : end + 1) + L"\n) AS esf_wybor";
-    std::wstring name =
-        static_cast<const wchar_t*>(OpenHostSelect(rows + L" LIMIT 0")->GetFields()->GetItem(0L)->GetName());
-    for (size_t at = name.find(L'"'); at != std::wstring::npos; at = name.find(L'"', at + 2)) name.insert(at, 1, L'"');
-    _RecordsetPtr rs =
-        OpenHostSelect(rows + L" WHERE esf_wybor.\"" + name + L"\" = " + std::to_wstring(id) + L" LIMIT 2");
+    const std::wstring rows = SelectRowsFrom(sql);
+    _RecordsetPtr rs = OpenHostSelect(rows + L" WHERE esf_wybor.\"" + SelectColumnName(rows, 0) + L"\" = " +
+                                      std::to_wstring(id) + L" LIMIT 2");
     if (rs->GetRecordCount() != 1) return false;
     text = FieldValueText(rs->GetCollect(_variant_t(1L)));
     return true;
@@ -154,6 +172,10 @@ bool LookupSelectText(const std::wstring& sql, LONG id, std::wstring& text) {
     return false;
   }
 }
+
+// The rows a pick list reads from the start: a chart of an office's size has a million, more than a person
+// scrolls through and more than a person's query may hand over; any other row is found by its text.
+constexpr size_t kPickListRows = 1000;
 
 }  // namespace
 
@@ -168,7 +190,10 @@ void CFactoryObjectFieldSelectDlg::FillList(IFactoryObjectField* field, _Records
 }
 
 void CFactoryObjectFieldSelectDlg::SaveControl(CVktDataExchange& dx, _variant_t& value) {
-  if (m_fillFailure) throw *m_fillFailure;
+  // The list could not be read, so no value of it can be checked: refused with the query's own reason, not as
+  // a value the database would not take.
+  if (m_fillFailure)
+    _com_issue_error(ReportErrorText(CLSID_NULL, GUID_NULL, m_fillFailure->Error(), ComErrorText(*m_fillFailure)));
   CFactoryObjectFieldComboDlg::SaveControl(dx, value);
 }
 
@@ -190,22 +215,70 @@ void CFactoryObjectFieldSelectDlg::FillRows(IFactoryObjectField* field, _Records
     if (!recordset) _com_issue_error(E_POINTER);
     value = recordset->GetCollect(_variant_t(field->GetColumnName().c_str()));
   }
+  // The stored row's text where the field's rows hold it (shown), or where only the filter hides it (extra).
+  std::wstring shown;
+  bool listed = false;
   if (value.vt == VT_I4) {
     const std::wstring full = ReplaceFilterPlaceholder(select->GetSql(), L"");
     std::wstring text;
     if (LookupSelectText(full, value.lVal, text)) {
-      extra = text;
-      std::wstring shown;
-      if (LookupSelectText(sql, value.lVal, shown)) extra.clear();
+      listed = LookupSelectText(sql, value.lVal, shown);
+      if (!listed) extra = text;
     }
   }
+  if (!m_box.m_hWnd) (void)m_box.SubclassDlgItem(FO_IDC_VALUE, this);  // without it, the rows read are all it finds
   CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(FO_IDC_VALUE));
   CB_ResetContent(combo);
-  AddSelectRows(combo, sql);
+  m_box.m_rows.clear();
+  if (!AddSelectRows(combo, sql, kPickListRows)) m_box.m_rows = sql;
   if (value.vt == VT_I4) {
     if (!extra.empty()) CB_Add(combo, _com_util::ToUtf8(extra).c_str(), DWORD_PTR(value.lVal));
     CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
     DLX_CBIdent(dx, FO_IDC_VALUE, value.lVal);
+    // A stored row past those read from the start is shown all the same.
+    if (listed && combo->GetCurSel() < 0) {
+      CB_Add(combo, _com_util::ToUtf8(shown).c_str(), DWORD_PTR(value.lVal));
+      DLX_CBIdent(dx, FO_IDC_VALUE, value.lVal);
+    }
+  }
+}
+
+LRESULT CFactoryPickListBox::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  const bool finds = message == CB_FINDSTRINGEXACT || message == CB_FINDSTRING || message == CB_SELECTSTRING ||
+                     (message == WM_SETTEXT && (GetStyle() & 0x3) == CBS_DROPDOWNLIST);
+  LRESULT result = CComboBox::WindowProc(message, wParam, lParam);
+  const char* text = reinterpret_cast<const char*>(lParam);
+  if (!finds || result != CB_ERR || m_rows.empty() || !text || !*text) return result;
+  if (AddRowOfText(_com_util::FromUtf8(text), message == CB_FINDSTRINGEXACT || message == WM_SETTEXT))
+    result = CComboBox::WindowProc(message, wParam, lParam);
+  return result;
+}
+
+bool CFactoryPickListBox::AddRowOfText(const std::wstring& text, bool exact) {
+  try {
+    const std::wstring rows = SelectRowsFrom(m_rows);
+    const std::wstring column = L"esf_wybor.\"" + SelectColumnName(rows, 1) + L"\"";
+    const std::wstring folded = AdoFoldedSql(column), typed = AdoFoldedText(text);
+    // The text as shown is looked for first: a plain comparison, where folding every row's text costs more.
+    _RecordsetPtr rs;
+    if (exact) {
+      rs = AdoReadOnlyQuery(FactoryHostConnection(), rows + L" WHERE " + column + L" = ? LIMIT 1",
+                            {_variant_t(text.c_str())});
+      if (rs->GetadoEOF())
+        rs = AdoReadOnlyQuery(FactoryHostConnection(), rows + L" WHERE " + folded + L" = ? LIMIT 1",
+                              {_variant_t(typed.c_str())});
+    } else {
+      rs = AdoReadOnlyQuery(
+          FactoryHostConnection(),
+          rows + L" WHERE " + folded + L" >= ? AND " + folded + L" < ? ORDER BY " + folded + L" LIMIT 1",
+          {_variant_t(typed.c_str()), _variant_t((typed + wchar_t(0x10FFFF)).c_str())});
+    }
+    if (rs->GetadoEOF()) return false;
+    AddSelectRow(this, rs->GetCollect(_variant_t(0L)), rs->GetCollect(_variant_t(1L)));
+    return true;
+  } catch (const _com_error&) {
+    // A row that cannot be looked for is not found: the box answers as for a text none of its rows shows.
+    return false;
   }
 }
 

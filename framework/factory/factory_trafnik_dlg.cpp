@@ -1,5 +1,6 @@
 #include "framework/factory/factory_trafnik_dlg.h"
 
+#include "framework/objects/error_info.h"
 #include "morfalon/rt_instance.h"
 #include "platform/mfc/ui_driver.h"
 
@@ -90,6 +91,15 @@ void CFactoryObjectFieldTrafnikDlgCore::LoadControl(CVktDataExchange&, const _va
 }
 
 void CFactoryObjectFieldTrafnikDlgCore::SaveControl(CVktDataExchange&, _variant_t& value) {
+  // A text typed whole but not picked is the record it names, or no value of the field's at all: never an
+  // empty field, nor the record chosen before, in its place.
+  if (m_sense.TakeTypedText() == CPelSenseSub::Typed::kUnknown) {
+    CString typed;
+    m_sense.GetWindowText(typed);
+    _com_issue_error(ReportErrorText(
+        CLSID_NULL, GUID_NULL, E_INVALIDARG,
+        L"\"" + _com_util::FromUtf8(typed.str()) + L"\" nie jest całym tekstem jednej pozycji; wybierz ją z listy."));
+  }
   _variant_t id;
   HRESULT hr = VariantCopy(&id, &m_sense.GetID());
   if (FAILED(hr)) _com_issue_error(hr);

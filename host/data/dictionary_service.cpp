@@ -122,10 +122,15 @@ class CDictionaryEntryDlg : public CDialog {
     }
     const std::wstring table = dictionary_.table, column = dictionary_.name;
     try {
-      const _variant_t text(_com_util::FromUtf8(name).c_str());
-      if (VariantToLong(
-              QueryValue(connection_, L"SELECT COUNT(*) FROM " + table + L" WHERE " + column + L" = ?", {text})) > 0) {
-        UiMessageBox("Słownik ma już pozycję \"" + name + "\".", dictionary_.title, MB_OK | MB_ICONEXCLAMATION);
+      const std::wstring wide = _com_util::FromUtf8(name);
+      const _variant_t text(wide.c_str());
+      // "Mazowieckie" is the entry "mazowieckie" already: a name is held in any case of its letters.
+      const _variant_t held =
+          QueryValue(connection_, L"SELECT " + column + L" FROM " + table + L" WHERE " + AdoFoldedSql(column) + L" = ?",
+                     {_variant_t(AdoFoldedText(wide).c_str())});
+      if (held.vt != VT_EMPTY) {
+        UiMessageBox("Słownik ma już pozycję \"" + _com_util::ToUtf8(VariantText(held)) + "\".", dictionary_.title,
+                     MB_OK | MB_ICONEXCLAMATION);
         return;
       }
       (void)ExecuteSql(connection_, L"INSERT INTO " + table + L" (" + column + L") VALUES (?)", {text});

@@ -227,6 +227,8 @@ std::wstring LastErrorText() {
           "UPDATE pel_blokada SET leaseend = CAST(strftime('%s', 'now') AS INT) + 120;");
     case 14:  // the indexes the lookups search by
       return exec(HostLookupIndexSql());
+    case 15:  // the lookups' indexes fold the Polish letters too
+      return exec(HostLookupIndexRenewSql());
     default:
       return false;
   }

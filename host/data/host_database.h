@@ -20,8 +20,8 @@ namespace esf::host {
 // rows of editable list grids of definable objects; 10: a part's XML in pieces of its own, out of its
 // element row; 11: the ledger files loaded; 12: the counters of numbering formats; 13: the package on its
 // way; 14: lock rows hold the end of their lease; 15: the
-// indexes the lookups search by.
-constexpr int kHostSchemaVersion = 15;
+// indexes the lookups search by; 16: those indexes fold the Polish letters too.
+constexpr int kHostSchemaVersion = 16;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.
@@ -68,8 +68,10 @@ const char* HostGridRowSchemaSql();
 // The ledger files loaded, by their content's digest; a new file runs it last, an upgrade from 10 alone.
 const char* HostLedgerFileSchemaSql();
 // The indexes on the texts the host's lookups search by their beginning, without regard to case; a new file
-// runs it last, an upgrade from 13 alone.
+// runs it last, an upgrade from 14 alone.
 const char* HostLookupIndexSql();
+// Those indexes as schema 15 made them dropped and made again; an upgrade from 15.
+const char* HostLookupIndexRenewSql();
 
 // Every part of the above in the order a new file runs them: the current layout.
 std::string HostLayoutSql();

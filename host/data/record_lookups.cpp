@@ -75,20 +75,22 @@ std::vector<Record> ReadRecords(IVktDataFactory* factory, const std::wstring& qu
   return records;
 }
 
-// The records whose text begins with typed, in any case of its letters A to Z, at most limit of them (0: all),
-// in the order of their texts. The prefix is a range of the texts without regard to case, so that an index on
-// the text column without regard to case (every table of ours has one) finds them without reading the others;
-// no text begins with the highest character there is.
+// The records whose text begins with typed, in any case of its letters (A to Z and the Polish ones), at most
+// limit of them (0: all), in the order of their folded texts. The prefix is a range of the folded texts, so that
+// the index on the folded text column (every table of ours has one, folded by the same AdoFoldedSql) finds them
+// without reading the others; no text begins with the highest character there is.
 std::vector<Record> ReadRecordsStarting(IVktDataFactory* factory, const std::wstring& sql, const std::wstring& typed,
                                         LONG limit) {
+  const std::wstring folded = AdoFoldedSql(L"tekst");
   std::wstring query = RecordsCte(sql) + L"SELECT id, tekst FROM esf_rekord";
   std::vector<_variant_t> values;
   if (!typed.empty()) {
-    query += L" WHERE tekst COLLATE NOCASE >= ? AND tekst COLLATE NOCASE < ?";
-    values.emplace_back(typed.c_str());
-    values.emplace_back((typed + wchar_t(0x10FFFF)).c_str());
+    const std::wstring prefix = AdoFoldedText(typed);
+    query += L" WHERE " + folded + L" >= ? AND " + folded + L" < ?";
+    values.emplace_back(prefix.c_str());
+    values.emplace_back((prefix + wchar_t(0x10FFFF)).c_str());
   }
-  query += L" ORDER BY tekst COLLATE NOCASE";
+  query += L" ORDER BY " + folded;
   if (limit > 0) query += L" LIMIT " + std::to_wstring(limit);
   return ReadRecords(factory, query, values);
 }

@@ -3,7 +3,11 @@
 // layer hands out (INT, BIT, DATETIME, MONEY, NVARCHAR(n), VARBINARY); keys that the data factory assigns are INTEGER
 // PRIMARY KEY AUTOINCREMENT, so an id is never given out twice, not even after a delete. The module's value columns
 // take NULL (an object may hold one until it is validated); their defaults fill what a new row leaves unset.
+#include <string>
+
 #include "host/data/host_database.h"
+#include "platform/ado/ado_bound.h"
+#include "platform/com/comdef.h"
 
 namespace esf::host {
 
@@ -624,17 +628,39 @@ CREATE INDEX fo_Wiersz_Obiekt ON fo_Wiersz (fow_IdObiektu);
 }
 
 const char* HostLookupIndexSql() {
-  return R"SQL(
--- ---- what the lookups search ---------------------------------------------------------------------
--- A lookup reads the records whose text begins with what was typed, in any case: an office's chart of
--- accounts runs to a million, and only the few shown may be read. An older file may hold some already.
-CREATE INDEX IF NOT EXISTS ks_Konto_NumerLookup ON ks_Konto (ks_Numer COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS kh_Kontrahent_NazwaLookup ON kh_Kontrahent (kh_Nazwa COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS tw_Towar_NazwaLookup ON tw_Towar (tw_Nazwa COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS pr_Pracownik_NazwaLookup ON pr_Pracownik (pr_Nazwa COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS dok_Dokument_NumerLookup ON dok_Dokument (dok_NumerPelny COLLATE NOCASE);
-CREATE INDEX IF NOT EXISTS sl_Gmina_NazwaLookup ON sl_Gmina (gm_Nazwa COLLATE NOCASE);
-)SQL";
+  // A lookup reads the records whose text begins with what was typed, in any case of A to Z and of the Polish
+  // letters: an office's chart of accounts runs to a million, and only the few shown may be read. The indexes
+  // are on the texts folded as the lookups fold them (AdoFoldedSql), which SQLite's own functions compute, so that
+  // any program may write these tables.
+  static const std::string sql = [] {
+    const struct {
+      const char *name, *table, *column;
+    } indexes[] = {
+        {"ks_Konto_NumerLookup", "ks_Konto", "ks_Numer"},
+        {"kh_Kontrahent_NazwaLookup", "kh_Kontrahent", "kh_Nazwa"},
+        {"tw_Towar_NazwaLookup", "tw_Towar", "tw_Nazwa"},
+        {"pr_Pracownik_NazwaLookup", "pr_Pracownik", "pr_Nazwa"},
+        {"dok_Dokument_NumerLookup", "dok_Dokument", "dok_NumerPelny"},
+        {"sl_Gmina_NazwaLookup", "sl_Gmina", "gm_Nazwa"},
+    };
+    std::string out;
+    for (const auto& index : indexes)
+      out += std::string("CREATE INDEX IF NOT EXISTS ") + index.name + " ON " + index.table + " (" +
+             _com_util::ToUtf8(AdoFoldedSql(_com_util::FromUtf8(index.column))) + ");\n";
+    return out;
+  }();
+  return sql.c_str();
+}
+
+const char* HostLookupIndexRenewSql() {
+  // The indexes of schema 15 folded A to Z only: dropped, and made again as the lookups now fold.
+  static const std::string sql =
+      std::string(
+          "DROP INDEX IF EXISTS ks_Konto_NumerLookup; DROP INDEX IF EXISTS kh_Kontrahent_NazwaLookup;"
+          "DROP INDEX IF EXISTS tw_Towar_NazwaLookup; DROP INDEX IF EXISTS pr_Pracownik_NazwaLookup;"
+          "DROP INDEX IF EXISTS dok_Dokument_NumerLookup; DROP INDEX IF EXISTS sl_Gmina_NazwaLookup;") +
+      HostLookupIndexSql();
+  return sql.c_str();
 }
 
 }  // namespace esf::host

@@ -8,6 +8,13 @@
 
 #include "platform/ado/ado.h"
 
+// Texts compared without regard to case, as the lookups, the pick lists and the dictionaries compare them: the
+// letters A to Z and the Polish capitals folded to lower case. AdoFoldedSql is the SQL of an expression folded
+// so (in SQLite's own functions, which any program writing the file has: the host's indexes on folded texts
+// are made on this form, character for character), AdoFoldedText the same in C++.
+std::wstring AdoFoldedSql(const std::wstring& expression);
+std::wstring AdoFoldedText(std::wstring text);
+
 // The ADO type a value is bound as: whole numbers as integers (wider ones as big integers), fractions as
 // doubles, money, dates, truth values, text, bytes; any other as an integer, for the engine to convert.
 DataTypeEnum AdoTypeOfVariant(const VARIANT& value);
@@ -27,6 +34,6 @@ _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
 // The same query's rows handed to eachRow one by one as they are read (the values as the recordset's fields
 // would give them), none kept: for a list that holds them itself. The checks, the bounds (a row counts as if
 // it were kept) and the failures are AdoReadOnlyQuery's; a failure may come after rows were handed on.
-// eachRow must not throw.
+// eachRow must not throw. With maxRows, at most that many rows are read (0: all).
 void AdoReadOnlyRows(_Connection* connection, const std::wstring& sql,
-                     const std::function<void(const VARIANT* values, size_t count)>& eachRow);
+                     const std::function<void(const VARIANT* values, size_t count)>& eachRow, size_t maxRows = 0);

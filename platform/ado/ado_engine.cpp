@@ -27,7 +27,7 @@ namespace {
 
 // The rows of a statement, with field descriptions from the declared types and the source table.
 [[nodiscard]] HRESULT LoadRows(ConnectionImpl* conn, sqlite3_stmt* stmt, std::shared_ptr<RowStore>* out, int* rcOut,
-                               const std::function<void(const VARIANT*, size_t)>& eachRow) {
+                               const std::function<void(const VARIANT*, size_t)>& eachRow, size_t maxRows) {
   sqlite3* db = conn->db();
   auto store = std::make_shared<RowStore>();
   const int cols = sqlite3_column_count(stmt);
@@ -70,7 +70,12 @@ namespace {
   const ScopeExit clear([&handed] {
     for (VARIANT& v : handed) VariantClear(&v);
   });
+  size_t handedRows = 0;
   while ((rc = Step(stmt)) == SQLITE_ROW) {
+    if (eachRow && maxRows && handedRows == maxRows) {
+      rc = SQLITE_DONE;
+      break;
+    }
     if (bounded && !bounds.TakeRow(stmt, cols)) {
       *rcOut = SQLITE_ABORT;
       return E_FAIL;
@@ -81,6 +86,7 @@ namespace {
         ReadColumnAs(stmt, c, readAs[size_t(c)], &handed[size_t(c)], nullptr);
       }
       eachRow(handed.data(), handed.size());
+      ++handedRows;
       continue;
     }
     Row* row = store->AddRow(false);
@@ -249,7 +255,7 @@ namespace {
     }
     if (sqlite3_column_count(stmt) > 0 && wantRows) {
       std::shared_ptr<RowStore> store;
-      if (FAILED(LoadRows(conn, stmt, &store, &rc, result->eachRow)))
+      if (FAILED(LoadRows(conn, stmt, &store, &rc, result->eachRow, result->maxRows)))
         return fail(HrFromSqlite(rc), conn->SqliteError(rc), rc);
       result->store = std::move(store);
       continue;

@@ -325,6 +325,8 @@ struct QueryResult {
   // When set, the rows are handed to it as they are read and the store keeps only the fields (for a text of
   // one statement). It must not throw.
   std::function<void(const VARIANT* values, size_t count)> eachRow;
+  // With eachRow, the most rows handed to it (0: all): the statement then ends there, the rest never read.
+  size_t maxRows = 0;
 };
 
 // ---- criteria ------------------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <string>
 
 #include "platform/ado/ado_bound.h"
@@ -32,6 +33,30 @@ bool StartsWithWord(const char* p, const char* word) {
 }
 
 }  // namespace
+
+namespace {
+// SQLite's lower() folds A to Z only: the Polish capitals and their small letters go by this table.
+constexpr wchar_t kPolishCapitals[] = L"ĄĆĘŁŃÓŚŹŻ";
+constexpr wchar_t kPolishSmall[] = L"ąćęłńóśźż";
+}  // namespace
+
+std::wstring AdoFoldedSql(const std::wstring& expression) {
+  std::wstring sql = L"lower(" + expression + L")";
+  for (size_t i = 0; kPolishCapitals[i]; ++i)
+    sql = L"replace(" + sql + L", '" + kPolishCapitals[i] + L"', '" + kPolishSmall[i] + L"')";
+  return sql;
+}
+
+std::wstring AdoFoldedText(std::wstring text) {
+  for (wchar_t& c : text) {
+    if (c >= L'A' && c <= L'Z') {
+      c = wchar_t(c - L'A' + L'a');
+    } else if (const wchar_t* at = c ? std::wcschr(kPolishCapitals, c) : nullptr) {
+      c = kPolishSmall[at - kPolishCapitals];
+    }
+  }
+  return text;
+}
 
 [[nodiscard]] HRESULT AdoCheckReadOnlySelect(_Connection* connection, const std::wstring& sql) {
   sqlite3* db = ado::DatabaseOf(connection);
@@ -123,6 +148,22 @@ void RaiseReadOnlyFailure(_Connection* connection, HRESULT hr, const PersonQuery
                rs.GetInterfacePtr(), IID__Recordset);
     }
   }
+  if (FAILED(hr) && hr != DB_E_ABORTLIMITREACHED) {
+    // A query that compiled but failed as it ran (an integer overflow, a function refused) is said as the
+    // query's own failure, with the database's words for it.
+    std::wstring why;
+    IErrorInfo* info = nullptr;
+    if (GetErrorInfo(0, &info) == S_OK && info) {
+      BSTR text = nullptr;
+      if (SUCCEEDED(info->GetDescription(&text)) && text) why.assign(text, SysStringLen(text));
+      SysFreeString(text);
+      info->Release();
+    }
+    AdoRaise(
+        ado::Fail(hr, L"Zapytanie nie powiodło się: " + (why.empty() ? std::wstring(L"błąd bazy danych") : why) + L".",
+                  IID__Recordset, L"ADODB.Recordset"),
+        rs.GetInterfacePtr(), IID__Recordset);
+  }
   AdoCheck(hr, rs.GetInterfacePtr(), IID__Recordset);
 }
 
@@ -164,13 +205,14 @@ _RecordsetPtr AdoReadOnlyQuery(_Connection* connection, const std::wstring& sql,
 }
 
 void AdoReadOnlyRows(_Connection* connection, const std::wstring& sql,
-                     const std::function<void(const VARIANT* values, size_t count)>& eachRow) {
+                     const std::function<void(const VARIANT* values, size_t count)>& eachRow, size_t maxRows) {
   RunAsPersonsQuery(connection, sql, [&](const PersonQueryBounds& bounds) {
     // A recordset is the source of the failures, as when the query opens one.
     _RecordsetPtr rs;
     AdoCheck(rs.CreateInstance(CLSID_AdoRecordset), nullptr, IID__Recordset);
     ado::QueryResult result;
     result.eachRow = eachRow;
+    result.maxRows = maxRows;
     RaiseReadOnlyFailure(
         connection, ado::RunSql(connection, sql, {}, true, &result, IID__Recordset, L"ADODB.Recordset"), bounds, rs);
   });

@@ -288,11 +288,13 @@ TEST_F(HostLookupFields, TypingNarrowsThePickIsStoredAndReloaded) {
         EXPECT_EQ(UiText(edit), "Kowalski i Syn");
         EXPECT_TRUE(Changed("Kontrahent"));
         EXPECT_TRUE(page.GetFieldDialogs()[kContractor]->IsModified());
-        // Typing the text of no record and leaving the edit shows the chosen record again.
+        // Typing the text of no record and leaving the edit keeps what was typed, for the save to refuse: the
+        // record chosen before does not come back in its place. Its own text typed again is that record.
         ASSERT_TRUE(UiSetText(edit, "xyz"));
         EXPECT_FALSE(IsWindowVisible(list));
-        ASSERT_TRUE(UiSetText(Edit(page, kAccount), "201"));
-        EXPECT_EQ(UiText(edit), "Kowalski i Syn");
+        ASSERT_TRUE(UiSetText(Edit(page, kAccount), "201-1"));
+        EXPECT_EQ(UiText(edit), "xyz");
+        ASSERT_TRUE(UiSetText(edit, "Kowalski i Syn"));
         // A cleared employee is no employee.
         ASSERT_TRUE(UiSetText(Edit(page, kEmployee), ""));
       },

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/ado/ado_bound.h"
 #include "tests/framework/objects/test_object.h"
 
 namespace {
@@ -249,6 +250,34 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
     _RecordsetPtr rows = db->Plain()->Execute(L"SELECT COUNT(*) FROM ui_Funkcja WHERE uif_IdModulu = 1");
     EXPECT_LT(0, long(rows->GetCollect(_variant_t(0))));
   }
+}
+
+// A database of schema 15, whose lookups' indexes folded A to Z only, gets them folding the Polish letters too:
+// its accounts and contractors are then found by their beginnings in either case on those indexes.
+TEST_F(HostDatabaseFile, Schema15GetsTheLookupIndexesThatFoldPolishLetters) {
+  const std::filesystem::path file = dir_ / "v15.db";
+  std::wstring message;
+  ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
+  DowngradeTo(file,
+              "DROP INDEX ks_Konto_NumerLookup; DROP INDEX kh_Kontrahent_NazwaLookup;"
+              "CREATE INDEX ks_Konto_NumerLookup ON ks_Konto (ks_Numer COLLATE NOCASE);"
+              "CREATE INDEX kh_Kontrahent_NazwaLookup ON kh_Kontrahent (kh_Nazwa COLLATE NOCASE);"
+              "INSERT INTO kh_Kontrahent (kh_Nazwa) VALUES ('Łódzka'), ('łąka');",
+              15);
+  std::unique_ptr<HostDatabase> db;
+  ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
+  EXPECT_EQ(esf::host::kHostSchemaVersion,
+            long(db->Plain()->Execute(L"PRAGMA user_version")->GetCollect(_variant_t(0L))));
+  EXPECT_EQ(6L, long(db->Plain()
+                         ->Execute(L"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%Lookup' "
+                                   L"AND sql LIKE '%replace(%Ł%ł%' AND sql NOT LIKE '%NOCASE%'")
+                         ->GetCollect(_variant_t(0L))));
+  const std::wstring folded = AdoFoldedSql(L"kh_Nazwa");
+  _RecordsetPtr plan = db->Plain()->Execute((L"EXPLAIN QUERY PLAN SELECT kh_Id FROM kh_Kontrahent WHERE " + folded +
+                                             L" >= 'łó' AND " + folded + L" < 'łó' || char(1114111)")
+                                                .c_str());
+  EXPECT_NE(std::wstring::npos,
+            std::wstring(_bstr_t(plan->GetCollect(_variant_t(3L)))).find(L"USING INDEX kh_Kontrahent_NazwaLookup"));
 }
 
 // A step that fails leaves the file at the version it had, and says so.
