@@ -310,8 +310,10 @@ BOOL CSprawozdaniaFinansoweFilterDlg::LoadFilter(IStream* stream) {
     m_dateFrom = from;
     m_dateTo = to;
   }
-  // A month of a year no date can hold is out of range too: it keeps the defaults whole.
-  if (!ApplyPeriodChoice(period, false)) return TRUE;
+  // The list's first query comes before the bar is shown: a choice this host does not offer is taken as the
+  // one the bar will show, with its dates, so that the first list is what the bar says. A month of a year
+  // no date can hold is out of range too: it keeps the defaults whole.
+  if (!ApplyPeriodChoice(ChoiceForHost(period), false)) return TRUE;
   m_nDateBasis = basis;
   m_nApproval = approval;
   m_nExport = exported;

@@ -22,11 +22,17 @@ ESF_IID(INumeracja, "62F2B7D3-FDF8-4CC8-9531-84B57938CBD6");
 inline constexpr CLSID CLSID_CoNumeracja = MakeGuid("2D807F5F-93BC-42D5-B2F8-E3A63732956E");
 
 // The number the format gives next, not taken: S_FALSE and an empty number when there is no such format.
-// Database failures are raised as _com_error.
+// A number an object holds already is never given: the next one free is. Database failures are raised as
+// _com_error.
 [[nodiscard]] HRESULT PredictFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
-// Takes the format's next number: its counter goes up on the connection, in the caller's transaction, so
-// that the write lock keeps two savers from one number. S_FALSE and an empty number when there is no such
-// format. Database failures are raised as _com_error.
+// Takes the format's next number that no object holds: its counter goes up on the connection, in the
+// caller's transaction, so that the write lock keeps two savers from one number. S_FALSE and an empty number
+// when there is no such format. Database failures are raised as _com_error.
 [[nodiscard]] HRESULT TakeFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
+// True when an object other than the one of id self (fo_Obiekt) holds the number in the number field of a
+// definition numbered by the format; for the format -1 (none), in the column of the definition's objects.
+// Database failures are raised as _com_error.
+[[nodiscard]] bool FactoryNumberHeld(_Connection* connection, LONG format, LONG definition, const std::wstring& column,
+                                     const std::wstring& number, LONG self);
 // The pattern with the counter and the year put in.
 std::wstring FormatFactoryNumber(const std::wstring& pattern, LONG counter, int year);

@@ -7,10 +7,12 @@
 #include <string>
 
 #include "framework/dialogs/property_dlg.h"
+#include "framework/factory/factory_field_dlg.h"
 #include "framework/factory/factory_helpers.h"
 #include "framework/factory/factory_stored_class.h"
 #include "framework/objects/owner_connection.h"
 #include "morfalon/numbering_formats.h"
+#include "platform/ado/ado_bound.h"
 #include "platform/atl/atlcom.h"
 #include "platform/base/resource.h"
 
@@ -119,6 +121,30 @@ LONG LastNumberOf(_Recordset* rows, const wchar_t* column, LONG value, const wch
   }
   return last;
 }
+
+// The object's number: its first number field that has a column; null when it has none.
+IFactoryObjectField* ObjectNumberField(const CFactoryObjectDefinition& definition) {
+  for (const FactoryFieldPtr& field : definition.AllFields)
+    if (field->GetKind() == FO_NUMBER && !field->GetColumnName().empty()) return field.get();
+  return nullptr;
+}
+
+// The control of the field's window on its page: a page numbers the windows of the fields it shows in
+// their order. 0 when no page shows the field.
+INT FieldControlId(const CFactoryObjectDefinition& definition, const IFactoryObjectField* field) {
+  for (const auto& page : definition.TabPages) {
+    INT shown = 0;
+    for (const FactoryFieldPtr& each : page->Fields) {
+      if (!each->IsVisible()) continue;
+      if (each.get() == field) return FO_FIELD_ID_BASE + shown;
+      ++shown;
+    }
+  }
+  return 0;
+}
+
+// A number typed that another object took meanwhile (the window's check came before it was stored).
+constexpr HRESULT ESF_E_NUMBER_HELD = HR(0x800418E0);
 
 }  // namespace
 
@@ -411,22 +437,63 @@ HRESULT CFactoryStoredObject::SetNumberingMethod(LONG method) {
   return S_OK;
 }
 
-HRESULT CFactoryStoredObject::OnSaveWriting() {
-  if (GetEditState() != VKT_EDIT_NEW || numberingMethod_ != -1 || !definition_ || definition_->NumberingFormat < 0)
-    return S_OK;
-  for (const FactoryFieldPtr& field : definition_->AllFields) {
-    if (field->GetKind() != FO_NUMBER || field->GetColumnName().empty()) continue;
-    try {
-      std::wstring number;
-      const HRESULT hr =
-          TakeFactoryNumber(VktOwnerConnection(CComVktObject::GetOwner()), definition_->NumberingFormat, &number);
-      // A format that is gone leaves the number as the field has it.
-      return hr == S_OK ? SetFieldText(field->GetColumnName(), number) : hr;
-    } catch (const _com_error& e) {
-      return e.Error();  // the save rolls back and reports it
+std::wstring CFactoryStoredObject::TypedNumberHeld(_Connection* connection, IFactoryObjectField* field) {
+  const std::wstring column = field->GetColumnName();
+  _variant_t value;
+  HRESULT hr = GetFieldVariant(column, &value);
+  if (FAILED(hr)) _com_issue_error(hr);
+  if (value.vt != VT_BSTR || SysStringLen(value.bstrVal) == 0) return L"";
+  const std::wstring number(value.bstrVal, SysStringLen(value.bstrVal));
+  LONG self = 0;
+  if (GetEditState() != VKT_EDIT_NEW) {
+    hr = GetFieldLong(L"foo_Id", &self);
+    if (FAILED(hr)) _com_issue_error(hr);
+    _RecordsetPtr stored = AdoBoundQuery(connection, L"SELECT * FROM fo_Obiekt WHERE foo_Id = ?", {_variant_t(self)});
+    if (!stored->GetadoEOF()) {
+      const _variant_t was = stored->GetCollect(_variant_t(column.c_str()));
+      if (was.vt == VT_BSTR && number == std::wstring(was.bstrVal, SysStringLen(was.bstrVal))) return L"";
     }
   }
-  return S_OK;
+  return FactoryNumberHeld(connection, definition_->NumberingFormat, definition_->Id, column, number, self) ? number
+                                                                                                            : L"";
+}
+
+HRESULT CFactoryStoredObject::ValidateObject() {
+  HRESULT hr = CComVktObjectFO::ValidateObject();
+  IFactoryObjectField* field = definition_ ? ObjectNumberField(*definition_) : nullptr;
+  // A number the save takes itself is checked there.
+  if (!field || (GetEditState() == VKT_EDIT_NEW && numberingMethod_ == -1 && definition_->NumberingFormat >= 0))
+    return hr;
+  try {
+    const std::wstring held = TypedNumberHeld(VktOwnerConnection(CComVktObject::GetOwner()), field);
+    if (held.empty()) return hr;
+    const INT control = FieldControlId(*definition_, field);
+    AddError(control ? FactoryTemplateId("IDD_FACTORY_OBJ_PAGE") : 0, control,
+             _com_util::ToUtf8(L"Numer " + held + L" ma już inny obiekt: wpisz inny albo wybierz numer automatyczny."),
+             E_FAIL);
+    return E_FAIL;
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+}
+
+HRESULT CFactoryStoredObject::OnSaveWriting() {
+  IFactoryObjectField* field = definition_ ? ObjectNumberField(*definition_) : nullptr;
+  if (!field) return S_OK;
+  try {
+    _ConnectionPtr connection = VktOwnerConnection(CComVktObject::GetOwner());
+    if (GetEditState() == VKT_EDIT_NEW && numberingMethod_ == -1 && definition_->NumberingFormat >= 0) {
+      std::wstring number;
+      const HRESULT hr = TakeFactoryNumber(connection, definition_->NumberingFormat, &number);
+      // A format that is gone leaves the number as the field has it.
+      if (hr != S_FALSE) return FAILED(hr) ? hr : SetFieldText(field->GetColumnName(), number);
+    }
+    // Checked again where the row is written: another workstation may have stored the number since the
+    // window checked it.
+    return TypedNumberHeld(connection, field).empty() ? S_OK : ESF_E_NUMBER_HELD;
+  } catch (const _com_error& e) {
+    return e.Error();  // the save rolls back and reports it
+  }
 }
 
 HRESULT CFactoryStoredObject::GetOwner(IUnknown** owner) {

@@ -88,8 +88,10 @@ class CFactoryStoredObject : public CComVktObjectFO,
   [[nodiscard]] HRESULT InitNewRecord(VARIANT context) override;
   // The object's pages in its own dialog; OK stores it.
   LONG ShowDialog(HWND parent) override;
-  // A new object numbered automatically takes its format's next number into its number field, in the
-  // save's transaction.
+  // A number typed that another object holds is refused at its field.
+  [[nodiscard]] HRESULT ValidateObject() override;
+  // In the save's transaction: a new object numbered automatically takes its format's next number that no
+  // object holds into its number field; a number typed that another object holds refuses the save.
   [[nodiscard]] HRESULT OnSaveWriting() override;
 
   // ---- IFactoryObjectData ----------------------------------------------------------------------
@@ -122,6 +124,9 @@ class CFactoryStoredObject : public CComVktObjectFO,
   ~CFactoryStoredObject() override;
   // The definition becomes the object's, and its grid fields show what the object's values select.
   [[nodiscard]] HRESULT TakeDefinition(std::shared_ptr<CFactoryObjectDefinition> definition);
+  // The number typed into the field when another object holds it (a number unchanged since it was
+  // stored is the object's own); empty when the number may be stored. Database failures are raised.
+  std::wstring TypedNumberHeld(_Connection* connection, IFactoryObjectField* field);
 
   std::shared_ptr<CFactoryObjectDefinition> definition_;
   LONG numberingMethod_ = -1;

@@ -46,6 +46,7 @@ constexpr MessageEntry kMessages[] = {
     {0x800418C8, "%1\nDefinicja sprawozdania jest niespójna."},
     {0x800418C9, "%1\nPlik nie jest sprawozdaniem finansowym w znanej wersji."},
     {0x800418CB, "%1\nProszę podać unikatową nazwę pliku!"},
+    {0x800418E0, "%1\nNumer ma już inny obiekt: wpisz inny albo wybierz numer automatyczny."},
 };
 
 }  // namespace

@@ -390,27 +390,6 @@ TEST_F(EsfListReach, ACommandTheListDisablesIsRefusedWithTheReason) {
   Check(rows);
 }
 
-// A period choice stored where the host gives calendar years only ("bieżący rok") is, where the host gives
-// its fiscal year, the current fiscal year: the bar says so and the list shows that year's statements.
-TEST_F(EsfListReach, AStoredCalendarYearIsTheFiscalYearWhereTheHostGivesOne) {
-  // The list's stored layout, written once by a run.
-  RunOnBase({"show"});
-  sqlite3* db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
-  // The period choice (after the version and the date basis) becomes the current calendar year, -102.
-  EXPECT_EQ(SQLITE_OK,
-            sqlite3_exec(db,
-                         "UPDATE vwcg_KonfiguracjaWidoku SET vwcg_Data = substr(vwcg_Data, 1, 8) || "
-                         "X'9AFFFFFF' || substr(vwcg_Data, 13) WHERE vwcg_Section = 'ESprawozdaniaFinansowe'",
-                         nullptr, nullptr, nullptr));
-  EXPECT_EQ(1, sqlite3_changes(db));
-  sqlite3_close(db);
-  std::filesystem::copy_file(db_, base_, std::filesystem::copy_options::overwrite_existing);
-  Check({{"the stored current calendar year",
-          {"show"},
-          {"ComboBox id=3005 \"bieżący okres obrotowy\"", "1: Otwarty", "jednostka-inna-1-2"}}});
-}
-
 TEST_F(EsfListReach, ThePartWindowsLinksMenusAndKeysDoWhatTheirCommandsDo) {
   const std::vector<Row> rows = {
       // ---- the part's window: the position grid's menu 7019 and its key 7030 ----

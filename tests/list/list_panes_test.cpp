@@ -82,36 +82,46 @@ class ContextlessHost : public esf_test::DelegatingInstance, public IHostCalenda
 };
 
 TEST_F(ListFixture, TheFilterBarsChoicesMakeTheWhereText) {
+  // A fiscal year from April: no calendar year has its dates (today is 2021-03-15).
+  Exec(L"UPDATE pd_RokObrotowy SET robr_DataOd = '2020-04-01 00:00:00', robr_DataDo = '2021-03-31 00:00:00'");
   ASSERT_NE(nullptr, Open());
   CSprawozdaniaFinansoweFilterDlg& bar = View()->GetFilterBar();
-  // The host gives its fiscal year (2020): the current period is that year.
+  // The host gives its fiscal year: the current period is that year.
+  const char* fiscalYear = "sfn_OkresOd <= '2021-03-31 00:00:00' AND sfn_OkresDo >= '2020-04-01 00:00:00'";
   EXPECT_EQ(ESF_PERIOD_CURRENT, bar.GetPeriodChoice());
-  EXPECT_EQ(std::string("sfn_OkresOd <= '2020-12-31 00:00:00' AND sfn_OkresDo >= '2020-01-01 00:00:00'"),
-            bar.GetWhere().str());
+  EXPECT_EQ(std::string(fiscalYear), bar.GetWhere().str());
   const struct {
     Saved saved;
-    const char* where;
+    std::string where;
+    LONG kept;  // the choice written back
   } cases[] = {
       {{1, 2019 * 65536 + 3, 0, 0, 0, 0, 1, 0},
        "sfn_DataZatwierdzenia <= '2019-03-31 00:00:00' AND sfn_DataZatwierdzenia >= '2019-03-01 00:00:00' AND "
-       "sfn_Wyeksportowany = 0 AND sfn_Zatwierdzony = 1"},
+       "sfn_Wyeksportowany = 0 AND sfn_Zatwierdzony = 1",
+       2019 * 65536 + 3},
       // A stored free range keeps its dates.
       {{0, ESF_PERIOD_RANGE, EsfDate(2019, 5, 1), 0, EsfDate(2019, 6, 30), 0, -2, 1},
-       "sfn_OkresOd <= '2019-06-30 00:00:00' AND sfn_OkresDo >= '2019-05-01 00:00:00' AND sfn_Wyeksportowany = 1"},
-      // A relative choice is computed again for today (2021-03-15), whatever dates were stored.
+       "sfn_OkresOd <= '2019-06-30 00:00:00' AND sfn_OkresDo >= '2019-05-01 00:00:00' AND sfn_Wyeksportowany = 1",
+       ESF_PERIOD_RANGE},
+      // The choices of a host without a fiscal year are, from the first query on, the current fiscal year the
+      // bar shows, with its dates, whatever dates were stored.
       {{0, ESF_PERIOD_PREVIOUS_YEAR, EsfDate(2000, 1, 1), 0, EsfDate(2000, 1, 2), 0, 0, -2},
-       "sfn_OkresOd <= '2020-12-31 00:00:00' AND sfn_OkresDo >= '2020-01-01 00:00:00' AND sfn_Zatwierdzony = 0"},
-      {{0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, -2, -2}, ""},
+       std::string(fiscalYear) + " AND sfn_Zatwierdzony = 0",
+       ESF_PERIOD_CURRENT},
+      {{0, ESF_PERIOD_CURRENT_YEAR, 0, 0, 0, 0, -2, -2}, fiscalYear, ESF_PERIOD_CURRENT},
+      {{0, ESF_PERIOD_UNDEFINED, 0, 0, 0, 0, -2, -2}, fiscalYear, ESF_PERIOD_CURRENT},
   };
   for (const auto& c : cases) {
     const std::string blob = Blob(c.saved);
     ASSERT_EQ(40u, blob.size());
     EXPECT_EQ(TRUE, bar.LoadFilter(StreamOf(blob)));
-    EXPECT_EQ(std::string(c.where), bar.GetWhere().str()) << c.saved.period;
-    // Written back, the state is the same 40 bytes in the same order.
+    EXPECT_EQ(c.where, bar.GetWhere().str()) << c.saved.period;
+    // Written back, the state is 40 bytes in the same order, with the choice the bar took.
     const std::string again = Written(bar);
     ASSERT_EQ(40u, again.size());
-    EXPECT_EQ(blob.substr(0, 8), again.substr(0, 8));
+    Saved kept = c.saved;
+    kept.period = c.kept;
+    EXPECT_EQ(Blob(kept).substr(0, 8), again.substr(0, 8));
     EXPECT_EQ(blob.substr(32), again.substr(32));
   }
 }
