@@ -428,6 +428,66 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
             said);
 }
 
+// A send held after the gateway answered, whose lease runs out while another workstation finishes the sending:
+// let go, it stores nothing of its own and says so, not done, exit 1; the sending stays as the other stored it.
+TEST_F(EsfRoadTest, ASendWhoseLockWasTakenOverDoesNotCountTheOthersSendingAsItsOwn) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+  ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=0,ok"})) << output_;
+  const std::vector<std::string> send = {
+      ESF_BIN_DIR "/esf",      "--registry", registry_, "--db", db_, "send", "1", "--dialog", "26254:ok", "--dialog",
+      "30001:select=1000=0,ok"};
+  OwnTemporaryFolder("tmp-held");
+  const std::string heldOut = dir_ + "/held.out";
+  const pid_t held = fork();
+  if (held == 0) {
+    setenv("ESF_HOLD_AT", "send:answered", 1);
+    const int fd = open(heldOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : send) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(held, 0);
+  int status = 0;
+  ASSERT_EQ(held, waitpid(held, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(heldOut);
+  // Its lease runs out unrenewed, as one of another computer's.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                    "UPDATE pel_blokada SET workstation = 'KSIEGOWOSC', leaseend = "
+                                    "CAST(strftime('%s', 'now') AS INTEGER) - 1",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  OwnTemporaryFolder("tmp-other");
+  ASSERT_EQ(0, Esf(std::vector<std::string>(send.begin() + 5, send.end()))) << output_;
+  const std::string finished = Sending();
+  ASSERT_EQ(0u, finished.rfind("2 1-", 0)) << finished;
+  ASSERT_TRUE(HasPackage());
+
+  kill(held, SIGCONT);
+  ASSERT_EQ(held, waitpid(held, &status, 0));
+  const std::string said = ReadFile(heldOut);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(1, WEXITSTATUS(status)) << said;
+  EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+  EXPECT_EQ(std::string::npos, said.find("send: done")) << said;
+  EXPECT_NE(std::string::npos, said.find("esf: send: Nie udało się zapisać danych wysyłki. Błąd zapisu do bazy "
+                                         "danych. Dane zostały zmienione lub usunięte przez innego użytkownika.\n"))
+      << said;
+  EXPECT_EQ(finished, Sending());
+  EXPECT_TRUE(HasPackage());
+}
+
 // A send killed after the gateway took it, then the statement changed (signatures removed, approval
 // withdrawn, approved on another day, signed again): the next send sends the statement as it is now, under
 // a number of its own, and keeps the earlier sending's number in the log.
