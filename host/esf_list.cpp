@@ -65,8 +65,6 @@ const ListVerb kListVerbs[] = {
     {"send", 1, 16591, false, "3013:click=3020,close", true},
     {"upo", 1, 16591, false, "3013:click=3029,close", true},
 };
-// The sending window.
-constexpr unsigned kSendingWindow = 3013;
 // The statement list's part grid.
 constexpr char kPartGrid[] = "59649/59904";
 // The name in the statement's window.
@@ -105,7 +103,7 @@ bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size
 
 // The statement's state that the list's commands and the sending window go by.
 struct StatementState {
-  bool found = false, approved = false, kas = false, signedFile = false, receipt = false, package = false;
+  bool found = false, approved = false, kas = false, signedFile = false, package = false;
   LONG parts = 0, sendingStatus = 0;
   LONG computed = 0, approvedParts = 0;  // the parts that have an element, and those approved
   std::string reference;
@@ -142,13 +140,12 @@ StatementState ReadState(esf::host::HostDatabase& db, long id) {
   _RecordsetPtr sending = esf::host::QueryRecords(
       db.Plain(),
       L"SELECT sfw_Status, sfw_XMLPodpisany IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS Numer, "
-      L"COALESCE(LENGTH(sfw_Upo), 0) > 0 AS Upo, sfw_PaczkaZip IS NOT NULL AS Paczka FROM es_WysylkaElektroniczna "
+      L"sfw_PaczkaZip IS NOT NULL AS Paczka FROM es_WysylkaElektroniczna "
       L"WHERE sfw_IdNaglowka = ?",
       {_variant_t(LONG(id))});
   if (!sending->GetadoEOF()) {
     state.sendingStatus = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"sfw_Status")));
     state.signedFile = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Podpisany"))) != 0;
-    state.receipt = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Upo"))) != 0;
     state.package = esf::host::VariantToLong(sending->GetCollect(_variant_t(L"Paczka"))) != 0;
     const _variant_t number = sending->GetCollect(_variant_t(L"Numer"));
     if (number.vt == VT_BSTR) state.reference = _com_util::ToUtf8(number.bstrVal);
@@ -244,7 +241,7 @@ std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, lon
 
 // Why the command would be refused although the list offers it (the sending window's link is disabled,
 // the statement refuses the withdrawal), in words; empty when nothing stands in its way.
-std::string WhyRefused(const StatementState& state, const ListVerb& verb, long id, bool ownSteps) {
+std::string WhyRefused(const StatementState& state, const ListVerb& verb, long id) {
   const std::string name = verb.name, n = std::to_string(id);
   // The signatures window offers nothing once the statement went out: its signatures are what was sent.
   const bool sent = state.sendingStatus >= 2 || state.package;
@@ -267,11 +264,8 @@ std::string WhyRefused(const StatementState& state, const ListVerb& verb, long i
            " fetches its receipt)";
   if (name == "upo" && state.reference.empty())
     return "statement " + n + " has no receipt to fetch: it is not sent (esf send " + n + " sends it)";
-  // A receipt held is the filing's proof: nothing is fetched over it. The person's own steps in the sending
-  // window (saving the receipt held) are theirs.
-  if (name == "upo" && state.receipt && !ownSteps)
-    return "statement " + n + " has its receipt already, for reference number " + state.reference +
-           ": there is nothing more to fetch";
+  // A receipt held is weighed by the module against what the gateway gives: one that names no document gives
+  // way to one that names the signed file, and over that one the window says it is held without asking.
   return "";
 }
 
@@ -379,8 +373,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << (why.empty() ? "" : ": " + why) << "\n";
     return 1;
   }
-  if (const std::string why = id ? WhyRefused(state, *verb, id, driver.Scripted(kSendingWindow)) : std::string();
-      !why.empty()) {
+  if (const std::string why = id ? WhyRefused(state, *verb, id) : std::string(); !why.empty()) {
     err << "esf: " << why << "\n";
     return 1;
   }

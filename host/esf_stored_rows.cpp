@@ -1,4 +1,5 @@
 // The rows a command stored, read from those this process committed while it ran.
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <vector>
@@ -12,17 +13,30 @@ namespace esf_service {
 
 namespace {
 
+constexpr char kSendingTable[] = "es_WysylkaElektroniczna";
+// What the statement's row shows of its sending, and whether the row holds nothing yet.
+constexpr char kShownSql[] =
+    "quote(sfw_NrReferencyjny) || '|' || quote(sfw_WyslanyData) || '|' || quote(sfw_UpoData) || '|' || "
+    "quote(sfw_UpoZrodlo) || '|' || quote(sfw_Status) || '|' || quote(length(sfw_XMLPodpisany)) || '|' || "
+    "quote(length(sfw_Upo)) || '|' || quote(length(sfw_PaczkaZip))";
+constexpr char kBareSql[] =
+    "COALESCE(sfw_NrReferencyjny, '') = '' AND sfw_WyslanyData IS NULL AND sfw_Upo IS NULL AND sfw_UpoData IS NULL "
+    "AND sfw_UpoZrodlo IS NULL AND COALESCE(sfw_Status, 0) = 0 AND sfw_XMLPodpisany IS NULL AND sfw_PaczkaZip IS "
+    "NULL AND sfw_SkrotWysylki IS NULL AND sfw_PaczkaWysylana IS NULL";
+
+// A sending row as this process's commit left it, "statement#digest#shown#bare", read by the database layer.
+std::string CommittedSql() {
+  return std::string("sfw_IdNaglowka || '#' || quote(sfw_SkrotWysylki) || '#' || ") + kShownSql + " || '#' || (" +
+         kBareSql + ")";
+}
+
 SendingRows ReadSendingRows(esf::host::HostDatabase& db, long statement) {
   SendingRows rows;
   _RecordsetPtr rs = esf::host::QueryRecords(
       db.Plain(),
-      L"SELECT sfw_Id, sfw_IdNaglowka, quote(sfw_NrReferencyjny) || '|' || quote(sfw_WyslanyData) || '|' || "
-      L"quote(sfw_UpoData) || '|' || quote(sfw_UpoZrodlo) || '|' || quote(sfw_Status) || '|' || "
-      L"quote(length(sfw_XMLPodpisany)) || '|' || quote(length(sfw_Upo)) || '|' || quote(length(sfw_PaczkaZip)) "
-      L"AS Shown, quote(sfw_SkrotWysylki) AS Skrot, COALESCE(sfw_NrReferencyjny, '') = '' AND sfw_WyslanyData IS NULL "
-      L"AND sfw_Upo IS NULL AND sfw_UpoData IS NULL AND sfw_UpoZrodlo IS NULL AND COALESCE(sfw_Status, 0) = 0 AND "
-      L"sfw_XMLPodpisany IS NULL AND sfw_PaczkaZip IS NULL AND sfw_SkrotWysylki IS NULL AND sfw_PaczkaWysylana IS "
-      L"NULL AS Bare FROM es_WysylkaElektroniczna WHERE ? = 0 OR sfw_IdNaglowka = ?",
+      _com_util::FromUtf8(std::string("SELECT sfw_Id, sfw_IdNaglowka, ") + kShownSql +
+                          " AS Shown, quote(sfw_SkrotWysylki) AS Skrot, " + kBareSql + " AS Bare FROM " +
+                          kSendingTable + " WHERE ? = 0 OR sfw_IdNaglowka = ?"),
       {_variant_t(LONG(statement)), _variant_t(LONG(statement))});
   for (; !rs->GetadoEOF(); rs->MoveNext()) {
     const _variant_t shown = rs->GetCollect(_variant_t(L"Shown")), digest = rs->GetCollect(_variant_t(L"Skrot"));
@@ -54,16 +68,21 @@ std::map<int64_t, long> ReadLogLines(esf::host::HostDatabase& db, long statement
 StoredRecorder::StoredRecorder(esf::host::HostDatabase& db, long statement) : db_(db), statement_(statement) {
   sending_ = ReadSendingRows(db_, statement_);
   logLines_ = ReadLogLines(db_, statement_);
+  ado::WatchStoredRowContent(kSendingTable, CommittedSql());
   ado::RecordStoredRows(true);
 }
 
-StoredRecorder::~StoredRecorder() { ado::RecordStoredRows(false); }
+StoredRecorder::~StoredRecorder() {
+  ado::RecordStoredRows(false);
+  ado::WatchStoredRowContent(kSendingTable, "");
+}
 
 Stored StoredRecorder::Read() const {
   Stored stored;
   const std::vector<ado::StoredRow> rows = ado::StoredRows();
   SendingRows sendingNow;
   bool sendingRead = false;
+  std::map<int64_t, SendingRow> left;  // a sending row as this process's last commit left it
   // A part's rows, found by the part's row or one of its pieces.
   const auto part = [&](const wchar_t* sql, int64_t rowid) {
     try {
@@ -90,7 +109,25 @@ Stored StoredRecorder::Read() const {
           L"SELECT sfe_IdNaglowka, sfe_Rodzaj FROM es_SprawozdanieFinElementXml JOIN es_SprawozdanieFinElement "
           L"ON sfe_Id = sfex_IdElementu WHERE es_SprawozdanieFinElementXml.rowid = ?",
           row.rowid);
-    } else if (row.table == "es_WysylkaElektroniczna") {
+    } else if (row.table == kSendingTable && row.kind != ado::StoredRow::kDeleted && !row.after.empty()) {
+      // Judged by what each commit of this process left, against what the one before it left: another
+      // workstation's sending stored meanwhile (its lock taken over) is not this command's.
+      const size_t first = row.after.find('#'), second = row.after.find('#', first + 1), last = row.after.rfind('#');
+      if (first == std::string::npos || second == std::string::npos || last == second) {
+        stored.unsure = true;
+        continue;
+      }
+      SendingRow now{std::atol(row.after.c_str()), row.after.substr(second + 1, last - second - 1),
+                     row.after.substr(first + 1, second - first - 1), row.after.substr(last + 1) == "1"};
+      const auto before = left.find(row.rowid);
+      const auto was = sending_.find(row.rowid);
+      const SendingRow* prior = before != left.end() ? &before->second : was != sending_.end() ? &was->second : nullptr;
+      // A row stored again as it was counts (a receipt imported once more); the package recorded before it goes,
+      // alone, does not, nor a row made by opening the window, holding nothing yet.
+      const bool ours = prior ? !(prior->shown == now.shown && prior->digest != now.digest) : !now.bare;
+      if (ours) stored.statements[now.statement];
+      left[row.rowid] = std::move(now);
+    } else if (row.table == kSendingTable) {
       if (!sendingRead) {
         try {
           sendingNow = ReadSendingRows(db_, statement_);

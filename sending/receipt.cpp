@@ -360,6 +360,15 @@ HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
       return E_FAIL;
     }
     if (FAILED(hr = CheckUpoDigest(doc, number, text))) return hr;
+    // The question asked before the file was chosen could not weigh it: a receipt that names the signed file
+    // is not given up for one that names none, on this road as on the fetch's.
+    std::vector<std::string> named;
+    if (HeldUpoNamesDocument(number) && (FAILED(ReadUpoDigests(doc, named)) || named.empty())) {
+      text = HeldUpoText(number) +
+             " Zapisane poświadczenie wskazuje podpisane e-Sprawozdanie, a importowane nie "
+             "wskazuje dokumentu.";
+      return S_FALSE;
+    }
     hr = StoreUpoDocument(doc, 1);
     if (FAILED(hr)) {
       text = "Dane poświadczenia odbioru nie zostały zaimportowane";

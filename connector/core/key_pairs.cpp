@@ -17,6 +17,7 @@
 #include <ctime>
 #include <map>
 #include <mutex>
+#include <string_view>
 
 #include "platform/base/text_util.h"
 #include "platform/base/whole_file.h"
@@ -69,9 +70,35 @@ std::string Join(const std::string& folder, const std::string& file) {
   return folder.empty() || folder.back() == '/' ? folder + file : folder + "/" + file;
 }
 
-X509Ptr PemCertificate(const std::string& bytes) {
+// Every certificate of a PEM file, in its order.
+std::vector<X509Ptr> PemCertificates(const std::string& bytes) {
+  std::vector<X509Ptr> all;
   BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
-  return X509Ptr(bio ? PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr) : nullptr);
+  for (X509Ptr cert; bio && (cert.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)), cert);)
+    all.push_back(std::move(cert));
+  return all;
+}
+
+// Where the pair's own certificate stands among a file's: the first that issued none of the others (its
+// authorities may come before it, in any order); -1 with none.
+int PairCertificateAt(const std::vector<X509Ptr>& all) {
+  for (size_t i = 0; i < all.size(); ++i) {
+    bool issuer = false;
+    for (size_t j = 0; j < all.size() && !issuer; ++j)
+      issuer = j != i && X509_cmp(all[i].get(), all[j].get()) != 0 &&
+               X509_check_issued(all[i].get(), all[j].get()) == X509_V_OK;
+    if (!issuer) return int(i);
+  }
+  return all.empty() ? -1 : 0;
+}
+
+X509Ptr PemCertificate(const std::string& bytes) {
+  std::vector<X509Ptr> all = PemCertificates(bytes);
+  const int at = PairCertificateAt(all);
+  // A certificate checked against another that it does not issue leaves its reason in the queue; the first
+  // read that failed (the end of the file, or none) is the one PemReadFailure tells.
+  if (at >= 0) ERR_clear_error();
+  return at < 0 ? nullptr : std::move(all[size_t(at)]);
 }
 
 Pkcs12Ptr ReadPkcs12(const std::string& bytes) {
@@ -152,15 +179,13 @@ void ChainOf(KeyPair* pair, std::vector<X509Ptr> others) {
   return ok && key && cert;
 }
 
-// The certificates of a PEM file after its first (the pair's own).
+// The certificates of a PEM file but the pair's own.
 std::vector<X509Ptr> PemOtherCertificates(const std::string& bytes) {
-  std::vector<X509Ptr> others;
-  BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
-  for (X509Ptr cert; bio && (cert.reset(PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr)), cert);)
-    others.push_back(std::move(cert));
+  std::vector<X509Ptr> others = PemCertificates(bytes);
   // The end of the file, or a block that is no certificate (the key): neither is a fault of the pair's own.
   ERR_clear_error();
-  if (!others.empty()) others.erase(others.begin());
+  if (const int at = PairCertificateAt(others); at >= 0) others.erase(others.begin() + at);
+  ERR_clear_error();
   return others;
 }
 
@@ -179,7 +204,27 @@ int PemPasswordCallback(char* buffer, int size, int, void* user) {
   return n;
 }
 
-EvpKeyPtr PemKey(const std::string& bytes, const char* password, bool* needsPassword) {
+// The private key's block of a PEM file, from its BEGIN line to its END line; the whole text when it has none
+// (OpenSSL then says why). Read from the text before it, an encrypted EC key comes out of OpenSSL's decoders
+// a key that cannot sign: the key is read alone, as a file that gives it first is.
+std::string_view PemKeyBlock(std::string_view bytes) {
+  constexpr std::string_view kBegin = "-----BEGIN ", kLabelEnd = "PRIVATE KEY-----";
+  for (size_t at = bytes.find(kBegin); at != std::string_view::npos; at = bytes.find(kBegin, at + 1)) {
+    if (at > 0 && bytes[at - 1] != '\n') continue;
+    const size_t line = bytes.find('\n', at);
+    const std::string_view begin = bytes.substr(at, line == std::string_view::npos ? line : line - at);
+    const std::string_view label = begin.substr(kBegin.size());
+    if (label.size() < kLabelEnd.size() || label.substr(label.size() - kLabelEnd.size()) != kLabelEnd) continue;
+    const std::string end = "-----END " + std::string(label);
+    const size_t last = bytes.find(end, at);
+    if (last == std::string_view::npos) break;
+    return bytes.substr(at, last + end.size() - at);
+  }
+  return bytes;
+}
+
+EvpKeyPtr PemKey(const std::string& file, const char* password, bool* needsPassword) {
+  const std::string_view bytes = PemKeyBlock(file);
   BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
   PemPasswordState state{password};
   EvpKeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, &PemPasswordCallback, &state) : nullptr);

@@ -27,7 +27,7 @@ void OnUpdate(void* db, int operation, const char*, const char* table, sqlite3_i
                                : operation == SQLITE_DELETE ? StoredRow::kDeleted
                                                             : StoredRow::kUpdated;
   std::lock_guard<std::mutex> hold(g_lock);
-  g_pending[static_cast<sqlite3*>(db)].push_back({table ? table : "", int64_t(rowid), kind});
+  g_pending[static_cast<sqlite3*>(db)].push_back({table ? table : "", int64_t(rowid), kind, std::string()});
 }
 
 void OnRollback(void* db) {
@@ -35,14 +35,40 @@ void OnRollback(void* db) {
   g_pending.erase(static_cast<sqlite3*>(db));
 }
 
+std::string g_watchedTable, g_watchedExpression;  // read of its rows at their commit
+
+// The watched expression of one row, read on the connection that committed it, before any other commit of
+// this connection; "" when it is gone or cannot be read.
+std::string ReadWatched(sqlite3* db, const std::string& sql, int64_t rowid) {
+  sqlite3_stmt* st = nullptr;
+  std::string text;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) == SQLITE_OK &&
+      sqlite3_bind_int64(st, 1, rowid) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+    text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  sqlite3_finalize(st);
+  return text;
+}
+
 int OnCommitted(void*, sqlite3* db, const char* name, int pages) {
+  std::vector<StoredRow> committed;
+  std::string sql, table;
   {
     std::lock_guard<std::mutex> hold(g_lock);
     const auto it = g_pending.find(db);
     if (it != g_pending.end()) {
-      if (g_recording) g_stored.insert(g_stored.end(), it->second.begin(), it->second.end());
+      if (g_recording) committed = std::move(it->second);
       g_pending.erase(it);
     }
+    table = g_watchedTable;
+    if (!table.empty()) sql = "SELECT " + g_watchedExpression + " FROM \"" + table + "\" WHERE rowid = ?";
+  }
+  // Read now, on the connection whose commit this is: a later commit of another is not this one's.
+  if (!sql.empty())
+    for (StoredRow& row : committed)
+      if (row.table == table && row.kind != StoredRow::kDeleted) row.after = ReadWatched(db, sql, row.rowid);
+  if (!committed.empty()) {
+    std::lock_guard<std::mutex> hold(g_lock);
+    if (g_recording) g_stored.insert(g_stored.end(), committed.begin(), committed.end());
   }
   // A checkpoint that cannot run now runs at a later commit; the commit itself is done.
   if (pages >= kCheckpointPages) (void)sqlite3_wal_checkpoint_v2(db, name, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
@@ -73,6 +99,12 @@ void ForgetStoredRowsFrom(sqlite3* db, size_t mark) {
   std::lock_guard<std::mutex> hold(g_lock);
   const auto it = g_pending.find(db);
   if (it != g_pending.end() && it->second.size() > mark) it->second.resize(mark);
+}
+
+void WatchStoredRowContent(const std::string& table, const std::string& expression) {
+  std::lock_guard<std::mutex> hold(g_lock);
+  g_watchedTable = expression.empty() ? std::string() : table;
+  g_watchedExpression = expression;
 }
 
 void RecordStoredRows(bool on) {

@@ -14,7 +14,14 @@ struct StoredRow {
   std::string table;
   int64_t rowid = 0;
   Kind kind = kUpdated;
+  // What the expression watched for its table read of the row once this commit was in ("" for a row deleted,
+  // or of a table not watched): what this process stored there, whatever others store after it.
+  std::string after;
 };
+
+// From now on a row of the table committed while recording is read by the expression (SQL over its columns,
+// one text) just after its commit, into StoredRow::after; an empty expression stops it.
+void WatchStoredRowContent(const std::string& table, const std::string& expression);
 
 // Starts recording the rows committed from now on, forgetting those recorded before; off stops it
 // (nothing is recorded unless someone asked: a load of the books writes hundreds of thousands).

@@ -189,7 +189,8 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   EXPECT_NE(std::string::npos, output_.find(sent.substr(2), shown)) << output_;
   // Nothing more to fetch, nor to send; the receipt held is not fetched over.
   EXPECT_EQ(1, Esf(upo));
-  EXPECT_NE(std::string::npos, output_.find("has its receipt already, for reference number " + sent.substr(2)))
+  EXPECT_NE(std::string::npos, output_.find("esf: upo: Poświadczenie odbioru dla numeru referencyjnego " +
+                                            sent.substr(2) + " jest już zapisane.\n"))
       << output_;
   EXPECT_EQ(1, Esf(send));
   EXPECT_EQ("3 " + sent.substr(2), Sending());
@@ -259,7 +260,8 @@ TEST_F(EsfRoadTest, AReceiptOfAnotherStatementsFilingIsRefused) {
 // A receipt is taken in the sending window only for the statement's own filing: one that names no document never
 // by a statement not sent, signed or not. A refused import is not done, exits 1 and says why, and changes nothing.
 // A receipt held gives way only to a stronger one (the gateway's, which names the signed file, over one that names
-// none), and a fetch over the strongest says that it is held.
+// none), fetched by `esf upo` or by the window's link; a fetch over the strongest, or an import of one that names
+// none, says that it is held and changes nothing.
 TEST_F(EsfRoadTest, AReceiptInTheSendingWindowIsTakenOnlyForTheStatementsOwnFiling) {
   GatewayProcess gateway({"--receipt-delay", "1"});
   ASSERT_FALSE(gateway.url.empty());
@@ -282,7 +284,8 @@ TEST_F(EsfRoadTest, AReceiptInTheSendingWindowIsTakenOnlyForTheStatementsOwnFili
   const struct {
     const char* what;
     std::function<void()> before;
-    const char* steps;  // on the sending window; the receipt's links are shown by 3030 until there is a number
+    const char* steps;  // on the sending window, answered yes; the receipt's links are shown by 3030 until there
+                        // is a number; none: `esf upo`
     std::function<std::string()> file;
     int exit;
     std::function<std::string()> said;  // in the output; for a refusal, the reason on the error output
@@ -329,11 +332,18 @@ TEST_F(EsfRoadTest, AReceiptInTheSendingWindowIsTakenOnlyForTheStatementsOwnFili
        [&] { return "2 " + number; }, ""},
       {"sent, a receipt of its number naming no document", [] {}, "click=3033", [&] { return receipt(number, kod); }, 0,
        [] { return std::string("command 16591: done"); }, [&] { return "3 " + number; }, "1"},
-      {"the gateway's, naming the signed file, fetched over it", [] {}, "click=3029", [] { return std::string(); }, 0,
-       [] { return std::string("command 16591: done"); }, [&] { return "3 " + number; }, "0"},
+      {"the gateway's, naming the signed file, fetched over it", [] {}, nullptr, [] { return std::string(); }, 0,
+       [] { return std::string("upo: done"); }, [&] { return "3 " + number; }, "0"},
       {"fetched again", [] {}, "click=3029", [] { return std::string(); }, 1,
        [&] {
          return "esf: command 16591: Poświadczenie odbioru dla numeru referencyjnego " + number + " jest już zapisane.";
+       },
+       [&] { return "3 " + number; }, "0"},
+      {"one naming no document imported over it", [] {}, "click=3033", [&] { return receipt(number, kod); }, 1,
+       [&] {
+         return "esf: command 16591: Poświadczenie odbioru dla numeru referencyjnego " + number +
+                " jest już zapisane. Zapisane poświadczenie wskazuje podpisane e-Sprawozdanie, a importowane nie "
+                "wskazuje dokumentu.";
        },
        [&] { return "3 " + number; }, "0"},
   };
@@ -342,9 +352,16 @@ TEST_F(EsfRoadTest, AReceiptInTheSendingWindowIsTakenOnlyForTheStatementsOwnFili
     step.before();
     ASSERT_FALSE(HasFatalFailure());
     const std::string lines = LogLines(1);
-    std::vector<std::string> command = {
-        "service",  "Kalvero.SprawozdaniaFinansoweSvc",          "steps=cell=59648=1:1", "command=16591",
-        "--dialog", std::string("3013:") + step.steps + ",close"};
+    std::vector<std::string> command = {"upo", "1"};
+    if (step.steps)
+      command = {"service",
+                 "Kalvero.SprawozdaniaFinansoweSvc",
+                 "steps=cell=59648=1:1",
+                 "command=16591",
+                 "--dialog",
+                 std::string("3013:") + step.steps + ",close",
+                 "--answer",
+                 "yes"};
     if (const std::string file = step.file(); !file.empty()) command.insert(command.end(), {"--file", file});
     EXPECT_EQ(step.exit, Esf(command)) << output_;
     EXPECT_NE(std::string::npos, output_.find(step.said() + "\n")) << output_;
@@ -409,6 +426,66 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
                                    &said));
   EXPECT_EQ("esf: upo: Bramka nie wydała poświadczenia odbioru (kod 202): Wysyłka jest w trakcie przetwarzania.\n",
             said);
+}
+
+// A send held after the gateway answered, whose lease runs out while another workstation finishes the sending:
+// let go, it stores nothing of its own and says so, not done, exit 1; the sending stays as the other stored it.
+TEST_F(EsfRoadTest, ASendWhoseLockWasTakenOverDoesNotCountTheOthersSendingAsItsOwn) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+  ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=0,ok"})) << output_;
+  const std::vector<std::string> send = {
+      ESF_BIN_DIR "/esf",      "--registry", registry_, "--db", db_, "send", "1", "--dialog", "26254:ok", "--dialog",
+      "30001:select=1000=0,ok"};
+  OwnTemporaryFolder("tmp-held");
+  const std::string heldOut = dir_ + "/held.out";
+  const pid_t held = fork();
+  if (held == 0) {
+    setenv("ESF_HOLD_AT", "send:answered", 1);
+    const int fd = open(heldOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : send) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(held, 0);
+  int status = 0;
+  ASSERT_EQ(held, waitpid(held, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(heldOut);
+  // Its lease runs out unrenewed, as one of another computer's.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                    "UPDATE pel_blokada SET workstation = 'KSIEGOWOSC', leaseend = "
+                                    "CAST(strftime('%s', 'now') AS INTEGER) - 1",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  OwnTemporaryFolder("tmp-other");
+  ASSERT_EQ(0, Esf(std::vector<std::string>(send.begin() + 5, send.end()))) << output_;
+  const std::string finished = Sending();
+  ASSERT_EQ(0u, finished.rfind("2 1-", 0)) << finished;
+  ASSERT_TRUE(HasPackage());
+
+  kill(held, SIGCONT);
+  ASSERT_EQ(held, waitpid(held, &status, 0));
+  const std::string said = ReadFile(heldOut);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(1, WEXITSTATUS(status)) << said;
+  EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+  EXPECT_EQ(std::string::npos, said.find("send: done")) << said;
+  EXPECT_NE(std::string::npos, said.find("esf: send: Nie udało się zapisać danych wysyłki. Błąd zapisu do bazy "
+                                         "danych. Dane zostały zmienione lub usunięte przez innego użytkownika.\n"))
+      << said;
+  EXPECT_EQ(finished, Sending());
+  EXPECT_TRUE(HasPackage());
 }
 
 // A send killed after the gateway took it, then the statement changed (signatures removed, approval

@@ -529,6 +529,79 @@ TEST_F(ConnectorTest, AKeyFileInALegacyEncryptionOpensWithItsPasswordAndSigns) {
   }
 }
 
+// One PEM file as offices keep it: the signer's certificate, its authority and the key in any order, the key
+// EC (P-256, P-384) or RSA, encrypted in the traditional form (Proc-Type and DEK-Info headers), as PKCS#8 or not
+// at all. Each opens with its password and signs; the signature carries the authority and holds under the root.
+TEST_F(ConnectorTest, APemKeyFileSignsWhateverTheOrderAndFormOfItsBlocks) {
+  constexpr char kPassword[] = "Haslo-Biura";
+  const struct {
+    const char* what;
+    SignerKey key;
+  } keys[] = {{"EC P-256", {0, "P-256"}}, {"EC P-384", {0, "P-384"}}, {"RSA", {2048}}};
+  const struct {
+    const char* what;
+    std::vector<std::string> options;
+    const char* header;  // what the key's block starts with
+  } forms[] = {
+      {"traditional, encrypted",
+       {"-traditional", "-aes256", "-passout", std::string("pass:") + kPassword},
+       "PRIVATE KEY-----\nProc-Type: 4,ENCRYPTED\nDEK-Info: AES-256-CBC,"},
+      {"PKCS#8, encrypted",
+       {"-aes256", "-passout", std::string("pass:") + kPassword},
+       "-----BEGIN ENCRYPTED PRIVATE KEY"},
+      {"unencrypted", {}, "-----BEGIN PRIVATE KEY"},
+  };
+  enum Block { kCertificate, kAuthority, kKey };
+  const std::vector<std::vector<Block>> orders = {{kCertificate, kAuthority, kKey}, {kCertificate, kKey, kAuthority},
+                                                  {kAuthority, kCertificate, kKey}, {kAuthority, kKey, kCertificate},
+                                                  {kKey, kCertificate, kAuthority}, {kKey, kAuthority, kCertificate}};
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  int n = 0;
+  for (const auto& k : keys) {
+    const IssuedChain chain = IssueUnderAuthority("Urząd Pośredni", {true}, std::string("Biuro ") + k.what, {}, k.key);
+    FILE* pem = std::fopen(chain.signerPem.c_str(), "r");
+    ASSERT_TRUE(pem);
+    esf::connector::X509Ptr cert(PEM_read_X509(pem, nullptr, nullptr, nullptr));
+    std::fclose(pem);
+    ASSERT_TRUE(cert);
+    const std::string thumbprint = esf::connector::Thumbprint(cert.get());
+    const std::string whole = ReadFile(chain.signerPem);
+    const std::string certificate = whole.substr(0, whole.find("-----BEGIN PRIVATE KEY"));
+    for (const auto& f : forms) {
+      const std::string keyFile = folder + "/klucz-" + std::to_string(++n) + ".pem";
+      std::vector<std::string> args = {"openssl", "pkey", "-in", chain.signerPem, "-out", keyFile};
+      args.insert(args.end(), f.options.begin(), f.options.end());
+      std::string output;
+      ASSERT_EQ(0, connector_test::Run(args, &output)) << output;
+      const std::string key = ReadFile(keyFile);
+      ASSERT_NE(std::string::npos, key.find(f.header)) << key;
+      for (const std::vector<Block>& order : orders) {
+        const std::string keys = folder + "/klucze-" + std::to_string(++n);
+        std::filesystem::create_directory(keys);
+        std::string file, named;
+        for (Block b : order) {
+          file += b == kCertificate ? certificate : b == kAuthority ? ReadFile(chain.authorityCert) : key;
+          named += b == kCertificate ? " certificate" : b == kAuthority ? " authority" : " key";
+        }
+        WriteFile(keys + "/biuro.pem", file);
+        SetSetting(L"CertificateFolder", keys);
+        const std::string signedFile = keys + "/signed.xml";
+        std::filesystem::copy_file(statement, signedFile);
+        SCOPED_TRACE(std::string(k.what) + ", " + f.what + ":" + named);
+        const size_t asked = ui.dialogs.size();
+        if (!f.options.empty()) ui.OnDialog(30002).SetText(1002, kPassword).Ok();
+        const HRESULT hr = Sign(signedFile, thumbprint, nullptr);
+        EXPECT_EQ(S_OK, hr) << log->Last();
+        if (hr != S_OK) continue;
+        EXPECT_EQ(f.options.empty() ? asked : asked + 1, ui.dialogs.size());
+        // Trusted is the root alone: the signature holds only with the authority it carries.
+        EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+        EXPECT_EQ(Signatures(Connector(), signedFile).at(0).name, std::string("Biuro ") + k.what);
+      }
+    }
+  }
+}
+
 // A key file that is no PKCS#12 any more (cut short, or text under its name) is listed by the chooser with
 // OpenSSL's reason instead of left out without a word, and choosing it says that reason; the others are
 // offered as before.

@@ -174,12 +174,13 @@ std::string IssueSigner(const std::string& commonName, const SignerKey& key, con
 }
 
 IssuedChain IssueUnderAuthority(const std::string& authorityName, const CertificateUse& authorityUse,
-                                const std::string& signerName, const CertificateUse& signerUse) {
-  return IssueUnderAuthorities({{authorityName, authorityUse}}, signerName, signerUse);
+                                const std::string& signerName, const CertificateUse& signerUse,
+                                const SignerKey& signerKey) {
+  return IssueUnderAuthorities({{authorityName, authorityUse}}, signerName, signerUse, signerKey);
 }
 
 IssuedChain IssueUnderAuthorities(const std::vector<IssuingAuthority>& authorities, const std::string& signerName,
-                                  const CertificateUse& signerUse) {
+                                  const CertificateUse& signerUse, const SignerKey& signerKeyKind) {
   std::vector<Authority> line;
   line.push_back(TestAuthority());
   for (const IssuingAuthority& a : authorities) {
@@ -187,7 +188,7 @@ IssuedChain IssueUnderAuthorities(const std::vector<IssuingAuthority>& authoriti
     X509Ptr cert = Certificate(a.name, key.get(), line.back().cert.get(), line.back().key.get(), NextSerial(), a.use);
     line.push_back(Authority{std::move(cert), std::move(key)});
   }
-  EvpKeyPtr signerKey = EcKey();
+  EvpKeyPtr signerKey = signerKeyKind.rsaBits ? RsaKey(signerKeyKind.rsaBits) : EcKey(signerKeyKind.curve);
   const long serial = NextSerial();
   X509Ptr signer =
       Certificate(signerName, signerKey.get(), line.back().cert.get(), line.back().key.get(), serial, signerUse);

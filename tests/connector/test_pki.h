@@ -53,7 +53,8 @@ struct IssuedChain {
   std::string authorityCert;
 };
 IssuedChain IssueUnderAuthority(const std::string& authorityName, const CertificateUse& authorityUse,
-                                const std::string& signerName, const CertificateUse& signerUse = {});
+                                const std::string& signerName, const CertificateUse& signerUse = {},
+                                const SignerKey& signerKey = {});
 // The same under a line of authorities, each issued by the one before it (the first by the tests'
 // authority); authorityCert gives them all.
 struct IssuingAuthority {
@@ -61,7 +62,7 @@ struct IssuingAuthority {
   CertificateUse use;
 };
 IssuedChain IssueUnderAuthorities(const std::vector<IssuingAuthority>& authorities, const std::string& signerName,
-                                  const CertificateUse& signerUse = {});
+                                  const CertificateUse& signerUse = {}, const SignerKey& signerKey = {});
 // The signer's key file as a qualified signer gets it: PKCS#12 (no password) of its certificate, its key and
 // the authorities of authorityCert, written to path.
 void WriteChainPkcs12(const IssuedChain& chain, const std::string& path);
