@@ -232,6 +232,12 @@ TEST_F(EsfObjectTest, AValueTheRowCannotTakeIsToldInPolishAtItsField) {
     EXPECT_FALSE(Said("does not fit")) << out_.str();
     EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
   }
+  // The number of an object once stored, typed longer than its column: the object stays as it was.
+  Sql(L"INSERT INTO fo_Obiekt (foo_Id, foo_IdDefinicji, foo_Numer) VALUES (4, 1, 'NR/1')");
+  EXPECT_EQ(1, Run({"object", "edit", "4", "--dialog", "31021:set=1005/1387=" + std::string(31, '7') + ",ok"}));
+  EXPECT_NE(std::string::npos, err_.str().find("Nie zapisano pola Numer: Tekst może mieć najwyżej 30 znaków, a ma 31."))
+      << err_.str();
+  EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM fo_Obiekt WHERE foo_Numer = 'NR/1'"));
 }
 
 // The example contract, every kind of its fields typed as an accountant types and past what each takes: a
