@@ -28,7 +28,8 @@ class CSprawozdaniaFinansoweFilterDlg : public CVktFilterDlg {
   ~CSprawozdaniaFinansoweFilterDlg() override;
 
   CString GetWhere() override;
-  // The saved form: 40 bytes, the state's six fields little-endian. Both answer 1.
+  // The saved form: 40 bytes, the state's six fields little-endian; a period choice this host does not
+  // offer is loaded as the one the bar shows here. Both answer 1.
   [[nodiscard]] virtual BOOL LoadFilter(IStream* stream);
   virtual BOOL SaveFilter(IStream* stream);
   // Takes a period choice; with ask, a free range asks for its dates and the text is shown. False
