@@ -358,9 +358,18 @@ HRESULT CCoEsfConnector::Post(const std::string& zip, BSTR* referenceNo) {
   if (!understood || !IsReferenceNumber(answer.reference))
     return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
   attachments_.clear();
-  Log("Wysłano e-Sprawozdanie. Numer referencyjny: " + answer.reference);
+  // A statement filed before is answered with its number: this package went only when it is the one filed
+  // then (a sender that died before it heard the answer sends the same again).
+  bool filedBefore = false;
+  if (response.status == 200) {
+    Package sent;
+    filedBefore = !ReadPackage(zip, &sent, &error, false) || sent.manifestDigest != answer.package;
+  }
   *referenceNo = NewBstr(answer.reference);
-  return *referenceNo ? S_OK : E_OUTOFMEMORY;
+  if (!*referenceNo) return E_OUTOFMEMORY;
+  if (filedBefore) return S_FALSE;
+  Log("Wysłano e-Sprawozdanie. Numer referencyjny: " + answer.reference);
+  return S_OK;
 }
 
 HRESULT CCoEsfConnector::GetUPO(BSTR referenceNo, EsfUPOResponse* response) {

@@ -22,11 +22,13 @@ namespace {
 
 using connector::GatewayAnswer;
 
-Answer Reply(int status, const std::string& description, const std::string& reference = std::string()) {
+Answer Reply(int status, const std::string& description, const std::string& reference = std::string(),
+             const std::string& package = std::string()) {
   GatewayAnswer a;
   a.code = status;
   a.description = description;
   a.reference = reference;
+  a.package = package;
   return {status, connector::AnswerXml(a)};
 }
 
@@ -141,6 +143,7 @@ Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late,
   filing.digest = connector::Sha256Hex(package.statement);
   if (filing.digest.empty()) return Reply(500, "Bramka nie może obliczyć skrótu wysyłki.");
   filing.received = NowUtc();
+  filing.package = package.manifestDigest;
   unsigned char random[8];
   if (RAND_bytes(random, sizeof random) != 1) return Reply(500, "Bramka nie może nadać numeru referencyjnego.");
   static const char kHex[] = "0123456789abcdef";
@@ -149,7 +152,7 @@ Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late,
   if (late && *late) return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.");
   // The same statement again (its sender died before it heard the answer): the filing it made.
   if (auto known = byDigest_.find(filing.digest); known != byDigest_.end())
-    return Reply(200, "Wysyłka została już przyjęta.", known->second);
+    return Reply(200, "Wysyłka została już przyjęta.", known->second, filings_[known->second].package);
   std::string reference = std::to_string(++serial_) + "-";
   for (unsigned char c : random) reference += {kHex[c >> 4], kHex[c & 15]};
   filings_[reference] = filing;

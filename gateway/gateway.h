@@ -56,6 +56,7 @@ class Gateway {
     std::string formCode;
     std::string digest;
     std::string received;
+    std::string package;  // the manifest digest of the package it was filed with
     int receiptRequests = 0;
   };
   Answer Check(const std::string& zip, const std::atomic<bool>* late, const std::function<void(size_t)>& digests);

@@ -121,10 +121,12 @@ Stored StoredRecorder::Read() const {
                      row.after.substr(first + 1, second - first - 1), row.after.substr(last + 1) == "1"};
       const auto before = left.find(row.rowid);
       const auto was = sending_.find(row.rowid);
-      const SendingRow* prior = before != left.end() ? &before->second : was != sending_.end() ? &was->second : nullptr;
-      // A row stored again as it was counts (a receipt imported once more); the package recorded before it goes,
-      // alone, does not, nor a row made by opening the window, holding nothing yet.
-      const bool ours = prior ? !(prior->shown == now.shown && prior->digest != now.digest) : !now.bare;
+      // Against the command's own earlier commit, what it shows changed; against the row as the command found it,
+      // a row stored again as it was counts (a receipt imported once more), while the package recorded before it
+      // goes, alone, does not, nor a row made by opening the window, holding nothing yet.
+      const bool ours = before != left.end()    ? before->second.shown != now.shown
+                        : was != sending_.end() ? !(was->second.shown == now.shown && was->second.digest != now.digest)
+                                                : !now.bare;
       if (ours) stored.statements[now.statement];
       left[row.rowid] = std::move(now);
     } else if (row.table == kSendingTable) {

@@ -175,6 +175,7 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     }
     EsfFaultPoint("send:answered");
     const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
+    if (hr == S_FALSE) return StoreFiledBefore(number, recorded, text);
     // The sending has reached the gateway: its number goes to the log first, so that it is not lost
     // when it cannot be stored.
     // A note in the log: the step's own answer is the one returned.
@@ -205,6 +206,30 @@ HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo)
   if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_SkrotWysylki");
   if (SUCCEEDED(hr) && HasFieldData(L"sfw_PaczkaWysylana")) hr = SetFieldNull(L"sfw_PaczkaWysylana");
   return FAILED(hr) ? hr : S_OK;
+}
+
+HRESULT CCoSprawozdanieWysylka::StoreFiledBefore(const std::wstring& number, const std::wstring& digest,
+                                                 std::string& text) {
+  const std::string n = _com_util::ToUtf8(number);
+  // The gateway files a signed statement once: its number is the statement's, so that it is not sent again,
+  // but the package just made is not what was filed under it, and the day it was filed is not known here.
+  HRESULT hr = SetField(L"sfw_NrReferencyjny", _variant_t(number.c_str()));
+  if (SUCCEEDED(hr)) hr = SetField(L"sfw_Status", _variant_t(LONG(esfSent)));
+  if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_SkrotWysylki");
+  if (SUCCEEDED(hr) && HasFieldData(L"sfw_PaczkaWysylana")) hr = SetFieldNull(L"sfw_PaczkaWysylana");
+  if (FAILED(hr)) {
+    text = "Nie udało się zapisać numeru referencyjnego " + n + ".";
+    // A note in the log: the step's own answer is the one returned.
+    (void)WriteLogText(text);
+    return hr;
+  }
+  text = "Bramka przyjęła już to podpisane e-Sprawozdanie pod numerem referencyjnym " + n +
+         ", wysłane wcześniej z innymi dokumentami. Dokumenty wybrane teraz nie zostały wysłane, a archiwum "
+         "tamtej wysyłki nie jest zapisane.";
+  // A note in the log: the step's own answer is the one returned.
+  (void)WriteLogText(text);
+  hr = StoreSentPackage(digest, text);
+  return FAILED(hr) ? hr : E_FAIL;
 }
 
 HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::string& text) {

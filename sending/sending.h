@@ -190,6 +190,8 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // A package recorded as on its way whose answer was never stored: asks the gateway about it. S_OK when
   // the gateway holds it (its reference number is stored as a send's), S_FALSE when it does not (the
   // statement may be sent), a failure when the gateway cannot be asked (nothing may be sent then).
+  // The number the gateway holds the signed statement under, filed before with another package.
+  [[nodiscard]] HRESULT StoreFiledBefore(const std::wstring& number, const std::wstring& digest, std::string& text);
   [[nodiscard]] HRESULT ResumeSending(const std::wstring& digest, std::string& text);
   // Saves the sending that reached the gateway, then removes the files of its package (by its digest);
   // a failed save leaves them for the next send.

@@ -41,6 +41,8 @@ std::string AnswerXml(const GatewayAnswer& answer) {
                     "</Kod><Opis>" + XmlEscaped(answer.description, XmlEscape::kContent) + "</Opis>";
   if (!answer.reference.empty())
     xml += "<NumerReferencyjny>" + XmlEscaped(answer.reference, XmlEscape::kContent) + "</NumerReferencyjny>";
+  if (!answer.package.empty())
+    xml += "<SkrotPaczki>" + XmlEscaped(answer.package, XmlEscape::kContent) + "</SkrotPaczki>";
   return xml + "</OdpowiedzBramki>\n";
 }
 
@@ -51,6 +53,7 @@ std::string AnswerXml(const GatewayAnswer& answer) {
   answer->code = std::atoi(Content(FindLocal(root->children, "Kod")).c_str());
   answer->description = Content(FindLocal(root->children, "Opis"));
   answer->reference = Content(FindLocal(root->children, "NumerReferencyjny"));
+  answer->package = Content(FindLocal(root->children, "SkrotPaczki"));
   return true;
 }
 

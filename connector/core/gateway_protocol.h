@@ -7,6 +7,8 @@
 //        200 the receipt: <Potwierdzenie><NumerReferencyjny/><KodFormularza/><DataWplyniecia/>
 //                         <SkrotDokumentu/></Potwierdzenie>
 //        202 not ready yet; 4xx (refused, unknown number), 5xx: an OdpowiedzBramki
+//        200 a statement filed before: <NumerReferencyjny/> it got, <SkrotPaczki/> the SHA-256 of the manifest of
+//            the package it was filed with (nothing of this one is filed)
 //   GET  <gateway>/stan/<digest>
 //        200 an OdpowiedzBramki with the NumerReferencyjny of the package of that digest
 //        404 no package of that digest was taken
@@ -36,6 +38,7 @@ struct GatewayAnswer {
   int code = 0;
   std::string description;
   std::string reference;
+  std::string package;  // the manifest digest of the package a statement was filed with
 };
 
 struct ReceiptIds {

@@ -288,6 +288,7 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
   std::string manifestBytes, digest;
   std::set<std::string> named = {kManifest};
   if (!ReadEntry(archive.get(), kManifest, kMaxManifestKB * 1024, &manifestBytes, &digest, error)) return false;
+  package->manifestDigest = digest;
   auto tree = ParseSmallXml(manifestBytes, kMaxManifestKB);
   xmlNodePtr root = tree ? xmlDocGetRootElement(tree->doc) : nullptr;
   if (!root || !xmlStrEqual(root->name, BAD_CAST "Paczka")) {

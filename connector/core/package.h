@@ -28,6 +28,9 @@ struct PackageDocument {
 struct Package {
   std::string statement;  // the signed statement
   std::vector<PackageDocument> attachments;
+  // Of a package read: the SHA-256 of its manifest, which names every file with its digest, so that two
+  // packages of the same files have the same one.
+  std::string manifestDigest;
 };
 
 [[nodiscard]] bool WritePackage(const Package& package, std::string* zip, std::string* error);

@@ -132,6 +132,8 @@ struct IEsfSendingStatus : IUnknown {
   // goes: the package SendFile would send, checked as it checks it and written to packagePath (an existing
   // file is replaced); then the bytes of such a file sent as they are, with the reference number answered.
   [[nodiscard]] virtual HRESULT WritePackage(BSTR pathSigned, BSTR pathUnsigned, BSTR packagePath) = 0;
+  // Both answer S_FALSE with the number when the gateway holds the statement filed before with another
+  // package (other documents): this one was not filed.
   [[nodiscard]] virtual HRESULT SendPackage(BSTR packagePath, BSTR* referenceNo) = 0;
 };
 ESF_IID(IEsfSendingStatus, "2166E2C6-D9CA-4457-A9FA-CE7857A0AAE0");

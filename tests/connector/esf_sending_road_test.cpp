@@ -1,0 +1,429 @@
+// The road a person takes in esf to send a signed statement and fetch or import its receipt through the
+// statement list's windows, with the connector and the loopback gateway, as separate processes.
+#include "tests/connector/esf_road_fixture.h"
+
+namespace connector_test {
+namespace {
+
+TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
+  // The receipt is not ready when the send asks for it at once.
+  GatewayProcess gateway({"--receipt-delay", "1"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+
+  // Piotr's key: its certificate, too, is protected by the password, so the chooser needs the password to
+  // tell the certificate, and the signing uses what the chooser opened; one password window per command.
+  const std::vector<std::string> piotr = {"--dialog", "30001:select=1000=2,ok", "--dialog",
+                                          std::string("30002:set=1002=") + kPiotrPassword + ",ok"};
+  std::vector<std::string> sign = {"sign", "1"}, send = {"send", "1", "--dialog", "26254:ok"}, upo = {"upo", "1"};
+  for (auto* command : {&sign, &send}) command->insert(command->end(), piotr.begin(), piotr.end());
+  ASSERT_EQ(0, Esf(sign)) << output_;
+  EXPECT_EQ(std::string::npos, output_.find("dialog 30002: no --dialog script")) << output_;
+  EXPECT_EQ("1 ", Sending());
+  ASSERT_EQ(0, Esf(send)) << output_;
+  const std::string sent = Sending();
+  ASSERT_EQ(0u, sent.rfind("2 1-", 0)) << sent;
+  ASSERT_EQ(0, Esf(upo)) << output_;
+  EXPECT_EQ("3 " + sent.substr(2), Sending());
+  // The receipt saved from the sending window is done, though the statement is as it was; never over a file.
+  const std::vector<std::string> save = {"upo", "1", "--dialog", "3013:click=3032,close", "--file", dir_ + "/upo.xml"};
+  ASSERT_EQ(0, Esf(save)) << output_;
+  std::ifstream receipt(dir_ + "/upo.xml");
+  EXPECT_NE(std::string::npos, std::string(std::istreambuf_iterator<char>(receipt), {}).find("Potwierdzenie"));
+  EXPECT_EQ(1, Esf(save)) << output_;
+  // "Pokaż UPO" has the host show the receipt held: esf writes its content out.
+  ASSERT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3031,close"})) << output_;
+  const size_t shown = output_.find("document \"Urzędowe poświadczenie odbioru\"\n");
+  ASSERT_NE(std::string::npos, shown) << output_;
+  EXPECT_NE(std::string::npos, output_.find("Potwierdzenie", shown)) << output_;
+  EXPECT_NE(std::string::npos, output_.find(sent.substr(2), shown)) << output_;
+  // Nothing more to fetch, nor to send; the receipt held is not fetched over.
+  EXPECT_EQ(1, Esf(upo));
+  EXPECT_NE(std::string::npos, output_.find("esf: upo: Poświadczenie odbioru dla numeru referencyjnego " +
+                                            sent.substr(2) + " jest już zapisane.\n"))
+      << output_;
+  EXPECT_EQ(1, Esf(send));
+  EXPECT_EQ("3 " + sent.substr(2), Sending());
+}
+
+// A receipt is taken only for the statement's own filing. Another statement's receipt, imported, or fetched
+// after that statement's number was typed in, names another signed file: it is refused with the reason and
+// leaves the status, the number, the receipt and the log as they were. The statement's own is then taken.
+TEST_F(EsfRoadTest, AReceiptOfAnotherStatementsFilingIsRefused) {
+  // Each number's receipt is ready from its second request on: the sends leave both statements without one.
+  GatewayProcess gateway({"--receipt-delay", "1"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  for (int i = 1; i <= 2; ++i) {
+    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
+    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
+    ASSERT_EQ(0, Esf({"import", file})) << output_;
+    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  }
+  FiledElectronically();
+  for (int i = 1; i <= 2; ++i) {
+    std::vector<std::string> sign = {"sign", std::to_string(i)},
+                             send = {"send", std::to_string(i), "--dialog", "26254:ok"};
+    sign.insert(sign.end(), anna.begin(), anna.end());
+    send.insert(send.end(), anna.begin(), anna.end());
+    ASSERT_EQ(0, Esf(sign)) << output_;
+    ASSERT_EQ(0, Esf(send)) << output_;
+    ASSERT_EQ("2 ", Sending(i).substr(0, 2));
+  }
+  const std::string first = Sending(1).substr(2), second = Sending(2).substr(2);
+  ASSERT_EQ(0, Esf({"upo", "1"})) << output_;
+  const std::string receipt = dir_ + "/upo-1.xml";
+  ASSERT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3032,close", "--file", receipt})) << output_;
+  const std::string importIt = "3013:click=3033,close";
+  const auto typed = [](const std::string& number) { return "7029:set=7044=" + number + ",ok"; };
+
+  // Under its own number the statement refuses the first one's receipt for its number.
+  EXPECT_EQ(1, Esf({"upo", "2", "--dialog", importIt, "--file", receipt})) << output_;
+  EXPECT_NE(std::string::npos,
+            output_.find("Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego."))
+      << output_;
+  // With the first one's number typed in, the receipt of that number, fetched or imported, names the first
+  // one's signed file.
+  ASSERT_EQ(0, Esf({"upo", "2", "--dialog", "3013:click=3034,close", "--dialog", typed(first)})) << output_;
+  ASSERT_EQ("2 " + first, Sending(2));
+  const std::string lines = LogLines(2);
+  const std::vector<std::vector<std::string>> refused = {{"upo", "2"},
+                                                         {"upo", "2", "--dialog", importIt, "--file", receipt}};
+  for (const std::vector<std::string>& command : refused) {
+    SCOPED_TRACE(command.size() > 2 ? "imported" : "fetched");
+    EXPECT_EQ(1, Esf(command)) << output_;
+    EXPECT_NE(std::string::npos, output_.find("Poświadczenie odbioru dotyczy innego dokumentu niż podpisane "
+                                              "e-Sprawozdanie zapisane dla tego sprawozdania."))
+        << output_;
+    EXPECT_EQ("2 " + first, Sending(2));
+    EXPECT_EQ(lines, LogLines(2));
+  }
+  // Its own number again: its own receipt is taken, and the first one keeps its own.
+  ASSERT_EQ(0, Esf({"upo", "2", "--dialog", "3013:click=3034,close", "--dialog", typed(second)})) << output_;
+  ASSERT_EQ(0, Esf({"upo", "2"})) << output_;
+  EXPECT_EQ("3 " + second, Sending(2));
+  EXPECT_EQ("3 " + first, Sending(1));
+}
+
+// A receipt is taken in the sending window only for the statement's own filing: one that names no document never
+// by a statement not sent, signed or not. A refused import is not done, exits 1 and says why, and changes nothing.
+// A receipt held gives way only to a stronger one (the gateway's, which names the signed file, over one that names
+// none), fetched by `esf upo` or by the window's link; a fetch over the strongest, or an import of one that names
+// none, says that it is held and changes nothing.
+TEST_F(EsfRoadTest, AReceiptInTheSendingWindowIsTakenOnlyForTheStatementsOwnFiling) {
+  GatewayProcess gateway({"--receipt-delay", "1"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  // The list shows the statements of the books' year.
+  ASSERT_EQ(0, Esf({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  const auto receipt = [&](const std::string& number, const std::string& code) {
+    const std::string file = dir_ + "/upo-" + std::to_string(++files_) + ".xml";
+    WriteFile(file, "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Potwierdzenie xmlns=\"urn:upo\"><NumerReferencyjny>" +
+                        number + "</NumerReferencyjny><KodFormularza>" + code + "</KodFormularza></Potwierdzenie>");
+    return file;
+  };
+  const std::string kod = "SprFinJednostkaInnaWZlotych";
+  std::string number;  // the sending's, once sent
+  const struct {
+    const char* what;
+    std::function<void()> before;
+    const char* steps;  // on the sending window, answered yes; the receipt's links are shown by 3030 until there
+                        // is a number; none: `esf upo`
+    std::function<std::string()> file;
+    int exit;
+    std::function<std::string()> said;  // in the output; for a refusal, the reason on the error output
+    std::function<std::string()> sending;
+    const char* source;  // sfw_UpoZrodlo after it
+  } steps[] = {
+      {"never signed, a receipt naming no document", [] {}, "click=3030,click=3033",
+       [&] { return receipt("7-abc", kod); }, 1,
+       [] {
+         return std::string(
+             "esf: command 16591: Poświadczenie odbioru nie wskazuje dokumentu, a tego sprawozdania nie "
+             "wysłano pod numerem referencyjnym 7-abc.");
+       },
+       [] { return std::string("0 "); }, ""},
+      {"signed and unsent, a receipt naming no document",
+       [&] {
+         std::vector<std::string> sign = {"sign", "1"};
+         sign.insert(sign.end(), anna.begin(), anna.end());
+         ASSERT_EQ(0, Esf(sign)) << output_;
+       },
+       "click=3030,click=3033", [&] { return receipt("7-abc", kod); }, 1,
+       [] {
+         return std::string(
+             "esf: command 16591: Poświadczenie odbioru nie wskazuje dokumentu, a tego sprawozdania nie "
+             "wysłano pod numerem referencyjnym 7-abc.");
+       },
+       [] { return std::string("1 "); }, ""},
+      {"signed and unsent, a receipt of another form", [] {}, "click=3030,click=3033",
+       [&] { return receipt("7-abc", "SprFinJednostkaMalaWZlotych"); }, 1,
+       [] { return std::string("esf: command 16591: Kod formularza jest niezgodny z kodem sprawozdania."); },
+       [] { return std::string("1 "); }, ""},
+      {"sent, a receipt of another number",
+       [&] {
+         std::vector<std::string> send = {"send", "1", "--dialog", "26254:ok"};
+         send.insert(send.end(), anna.begin(), anna.end());
+         ASSERT_EQ(0, Esf(send)) << output_;
+         number = Sending().substr(2);
+       },
+       "click=3033", [&] { return receipt("7-abc", kod); }, 1,
+       [] {
+         return std::string(
+             "esf: command 16591: Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego.");
+       },
+       [&] { return "2 " + number; }, ""},
+      {"sent, a receipt of its number naming no document", [] {}, "click=3033", [&] { return receipt(number, kod); }, 0,
+       [] { return std::string("command 16591: done"); }, [&] { return "3 " + number; }, "1"},
+      {"the gateway's, naming the signed file, fetched over it", [] {}, nullptr, [] { return std::string(); }, 0,
+       [] { return std::string("upo: done"); }, [&] { return "3 " + number; }, "0"},
+      {"fetched again", [] {}, "click=3029", [] { return std::string(); }, 1,
+       [&] {
+         return "esf: command 16591: Poświadczenie odbioru dla numeru referencyjnego " + number + " jest już zapisane.";
+       },
+       [&] { return "3 " + number; }, "0"},
+      {"one naming no document imported over it", [] {}, "click=3033", [&] { return receipt(number, kod); }, 1,
+       [&] {
+         return "esf: command 16591: Poświadczenie odbioru dla numeru referencyjnego " + number +
+                " jest już zapisane. Zapisane poświadczenie wskazuje podpisane e-Sprawozdanie, a importowane nie "
+                "wskazuje dokumentu.";
+       },
+       [&] { return "3 " + number; }, "0"},
+  };
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.before();
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string lines = LogLines(1);
+    std::vector<std::string> command = {"upo", "1"};
+    if (step.steps)
+      command = {"service",
+                 "Kalvero.SprawozdaniaFinansoweSvc",
+                 "steps=cell=59648=1:1",
+                 "command=16591",
+                 "--dialog",
+                 std::string("3013:") + step.steps + ",close",
+                 "--answer",
+                 "yes"};
+    if (const std::string file = step.file(); !file.empty()) command.insert(command.end(), {"--file", file});
+    EXPECT_EQ(step.exit, Esf(command)) << output_;
+    EXPECT_NE(std::string::npos, output_.find(step.said() + "\n")) << output_;
+    EXPECT_EQ(step.sending(), Sending());
+    EXPECT_EQ(step.source, Value("SELECT sfw_UpoZrodlo FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", 1));
+    // A refusal writes nothing to the log either.
+    if (step.exit) {
+      EXPECT_EQ(lines, LogLines(1));
+    }
+  }
+}
+
+// A send killed at each moment: before its package goes (the record stored), after the gateway took it,
+// after the answer reached the sender but before it was stored. The next send, on the same workstation or on
+// another (another temporary folder), ends each with one filing and its one reference number, and stores the
+// package that went: the gateway's numbers follow each other with no gap.
+TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  const char* moments[] = {"send:recorded", "send:taken", "send:answered", nullptr};
+  const int rounds = 2, perRound = int(std::size(moments)), statements = rounds * perRound;
+  for (int i = 1; i <= statements; ++i) {
+    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
+    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
+    ASSERT_EQ(0, Esf({"import", file})) << output_;
+    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  }
+  FiledElectronically();
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  for (int i = 1; i <= statements; ++i) {
+    const char* moment = moments[(i - 1) % perRound];
+    const bool elsewhere = i > perRound;
+    SCOPED_TRACE(std::string(moment ? moment : "not killed") + (elsewhere ? ", resumed elsewhere" : ""));
+    const std::string killed = OwnTemporaryFolder("tmp-" + std::to_string(i));
+    std::vector<std::string> sign = {"sign", std::to_string(i)},
+                             send = {"send", std::to_string(i), "--dialog", "26254:ok"};
+    sign.insert(sign.end(), anna.begin(), anna.end());
+    send.insert(send.end(), anna.begin(), anna.end());
+    ASSERT_EQ(0, Esf(sign)) << output_;
+    if (moment) {
+      setenv("ESF_KILL_AT", moment, 1);
+      EXPECT_EQ(-1, Esf(send)) << output_;  // killed
+      unsetenv("ESF_KILL_AT");
+      EXPECT_EQ("1 ", Sending(i));
+    }
+    const std::string resumed = elsewhere ? OwnTemporaryFolder("tmp-" + std::to_string(i) + "-elsewhere") : killed;
+    ASSERT_EQ(0, Esf(send)) << output_;
+    EXPECT_NE(std::string::npos, output_.find("send: done")) << output_;
+    EXPECT_EQ("2 " + std::to_string(i) + "-", Sending(i).substr(0, 3 + std::to_string(i).size())) << Sending(i);
+    // Stored as a sending stores it, its package too; nothing of the run that ended it is left in its
+    // temporary folder.
+    EXPECT_TRUE(HasPackage(i));
+    EXPECT_EQ("", Listing(resumed));
+  }
+  // A receipt that is not ready yet: the gateway's words, on the error output.
+  std::string said;
+  EXPECT_EQ(1, connector_test::Run({"sh", "-c",
+                                    std::string(ESF_BIN_DIR) + "/esf --registry '" + registry_ + "' --db '" + db_ +
+                                        "' upo 1 2>&1 >/dev/null"},
+                                   &said));
+  EXPECT_EQ("esf: upo: Bramka nie wydała poświadczenia odbioru (kod 202): Wysyłka jest w trakcie przetwarzania.\n",
+            said);
+}
+
+// A send held after the gateway answered, whose lease runs out while another workstation finishes the sending:
+// let go, it stores nothing of its own and says so, not done, exit 1; the sending stays as the other stored it.
+TEST_F(EsfRoadTest, ASendWhoseLockWasTakenOverDoesNotCountTheOthersSendingAsItsOwn) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+  ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=0,ok"})) << output_;
+  const std::vector<std::string> send = {
+      ESF_BIN_DIR "/esf",      "--registry", registry_, "--db", db_, "send", "1", "--dialog", "26254:ok", "--dialog",
+      "30001:select=1000=0,ok"};
+  OwnTemporaryFolder("tmp-held");
+  const std::string heldOut = dir_ + "/held.out";
+  const pid_t held = fork();
+  if (held == 0) {
+    setenv("ESF_HOLD_AT", "send:answered", 1);
+    const int fd = open(heldOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : send) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(held, 0);
+  int status = 0;
+  ASSERT_EQ(held, waitpid(held, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(heldOut);
+  // Its lease runs out unrenewed, as one of another computer's.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                    "UPDATE pel_blokada SET workstation = 'KSIEGOWOSC', leaseend = "
+                                    "CAST(strftime('%s', 'now') AS INTEGER) - 1",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  OwnTemporaryFolder("tmp-other");
+  ASSERT_EQ(0, Esf(std::vector<std::string>(send.begin() + 5, send.end()))) << output_;
+  const std::string finished = Sending();
+  ASSERT_EQ(0u, finished.rfind("2 1-", 0)) << finished;
+  ASSERT_TRUE(HasPackage());
+
+  kill(held, SIGCONT);
+  ASSERT_EQ(held, waitpid(held, &status, 0));
+  const std::string said = ReadFile(heldOut);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(1, WEXITSTATUS(status)) << said;
+  EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+  EXPECT_EQ(std::string::npos, said.find("send: done")) << said;
+  EXPECT_NE(std::string::npos, said.find("esf: send: Nie udało się zapisać danych wysyłki. Błąd zapisu do bazy "
+                                         "danych. Dane zostały zmienione lub usunięte przez innego użytkownika.\n"))
+      << said;
+  EXPECT_EQ(finished, Sending());
+  EXPECT_TRUE(HasPackage());
+}
+
+// A statement sent, its sending data deleted ("Usuń dane wysyłki") and sent again: the gateway files a signed
+// statement once and answers the number it got. With the same documents that package is the one filed, and is
+// kept; with other documents nothing went: the number is kept, with no archive, and the send says so, not done.
+TEST_F(EsfRoadTest, ASendAgainAfterTheSendingDataWereDeletedTakesTheNumberTheGatewayHolds) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  std::vector<std::string> sign = {"sign", "1"}, send = {"send", "1", "--dialog", "26254:ok"};
+  sign.insert(sign.end(), anna.begin(), anna.end());
+  send.insert(send.end(), anna.begin(), anna.end());
+  ASSERT_EQ(0, Esf(sign)) << output_;
+  ASSERT_EQ(0, Esf(send)) << output_;
+  const std::string number = Sending().substr(2);
+  const std::string document = dir_ + "/uchwala.pdf";
+  WriteFile(document, "%PDF-1.4 uchwała");
+  std::vector<std::string> withDocument = {"send",   "1",     "--dialog", "26254:select=3007=1,click=7041,ok",
+                                           "--file", document};
+  withDocument.insert(withDocument.end(), anna.begin(), anna.end());
+  const struct {
+    const char* what;
+    std::vector<std::string> command;
+    int exit;
+    const char* said;
+    bool archive;
+  } cases[] = {
+      {"the same documents", send, 0, "send: done\n", true},
+      {"another document", withDocument, 1,
+       "Dokumenty wybrane teraz nie zostały wysłane, a archiwum tamtej wysyłki nie jest zapisane.", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3027,close", "--answer", "yes"})) << output_;
+    ASSERT_EQ("1 ", Sending());
+    ASSERT_FALSE(HasPackage());
+    EXPECT_EQ(c.exit, Esf(c.command)) << output_;
+    EXPECT_NE(std::string::npos, output_.find(c.said)) << output_;
+    if (c.exit)
+      EXPECT_NE(std::string::npos, output_.find("Bramka przyjęła już to podpisane e-Sprawozdanie pod numerem "
+                                                "referencyjnym " +
+                                                number + ", wysłane wcześniej z innymi dokumentami."))
+          << output_;
+    EXPECT_EQ("2 " + number, Sending());
+    EXPECT_EQ(c.archive, HasPackage());
+  }
+}
+
+// A send killed after the gateway took it, then the statement changed (signatures removed, approval
+// withdrawn, approved on another day, signed again): the next send sends the statement as it is now, under
+// a number of its own, and keeps the earlier sending's number in the log.
+TEST_F(EsfRoadTest, ASendResumedAfterTheStatementChangedSendsItAnew) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  const std::string temporary = OwnTemporaryFolder();
+  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  FiledElectronically();
+  const std::vector<std::string> sign = {"sign", "1", "--dialog", "30001:select=1000=0,ok"},
+                                 send = {"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"};
+  ASSERT_EQ(0, Esf(sign)) << output_;
+  setenv("ESF_KILL_AT", "send:answered", 1);
+  EXPECT_EQ(-1, Esf(send)) << output_;  // killed
+  unsetenv("ESF_KILL_AT");
+  ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"})) << output_;
+  ASSERT_EQ(0, Esf({"withdraw", "1"})) << output_;
+  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-02", "--answer", "yes"})) << output_;
+  ASSERT_EQ(0, Esf(sign)) << output_;
+  const std::string signedNow = StoredSigned();
+  ASSERT_EQ(0, Esf(send)) << output_;
+  // The gateway's first number went to the earlier sending; this one has the next.
+  EXPECT_EQ("2 2-", Sending().substr(0, 4)) << Sending();
+  EXPECT_NE(std::string::npos, output_.find("Numer referencyjny tamtej wysyłki: 1-")) << output_;
+  EXPECT_EQ(signedNow, StoredSigned());
+  EXPECT_TRUE(HasPackage());
+  EXPECT_EQ("", Listing(temporary));
+}
+
+}  // namespace
+}  // namespace connector_test
