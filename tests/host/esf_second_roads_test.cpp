@@ -25,6 +25,11 @@ const char kDamagedPart[] =
     "UPDATE es_SprawozdanieFinElementXml SET sfex_Numer = 99 WHERE sfex_Numer = 0 AND sfex_IdElementu = (SELECT sfe_Id "
     "FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1)";
 
+// The same part's first piece holding a number where its bytes belong.
+const char kNumberInPart[] =
+    "UPDATE es_SprawozdanieFinElementXml SET sfex_Dane = 12345 WHERE sfex_Numer = 0 AND sfex_IdElementu = (SELECT "
+    "sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1)";
+
 class EsfSecondRoadsTest : public EsfCommandTest {
  protected:
   // A database of its own with the statement of file imported as statement 1 (the schemas' question answered).
@@ -142,6 +147,14 @@ TEST_F(EsfSecondRoadsTest, EachRoadAnswersWhatItStored) {
        {"print", "1", "--part", "1", "--out", dir_ + "/bilans.pdf"},
        1,
        "esf: Pelkor ZQ: Zapisany XML elementu \"Bilans\" jest uszkodzony."},
+      {"an export from a part whose stored XML holds a number",
+       kExample,
+       {kApprove},
+       kNumberInPart,
+       {"service", kList, "steps=cell=59648=1:1,cell=59649=2:1", "command=16580", "--dialog", "26258:ok", "--file",
+        dir_ + "/eksport.xml"},
+       1,
+       "esf: command 16580: Zapisany XML elementu \"Bilans\" jest uszkodzony."},
   };
   int n = 0;
   for (const auto& c : cases) {
