@@ -365,6 +365,11 @@ std::string FolderOf(const std::string& path) {
   return slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
 }
 
+bool EsfFileIsThere(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0;
+}
+
 // Says so when the disk that holds path (a file, or the folder it would be in) has no room left: the
 // layers below often report that only as an I/O error.
 void DiskFullNote(const std::string& path, std::ostream& err) {
@@ -467,11 +472,19 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   if (i >= args.size()) return EsfUsageError(err, "no command given");
   std::string command = args[i++];
   if (command == "help") {
+    // The database given (moved behind the command as every command takes it) is no word to help with.
+    std::vector<std::string> words;
+    for (size_t k = i; k < args.size(); ++k) {
+      if (args[k] == "--db" && k + 1 < args.size())
+        ++k;
+      else if (args[k].rfind("--db=", 0) != 0)
+        words.push_back(args[k]);
+    }
     // `esf help COMMAND` shows that command's lines; a word that is no command is said to be none.
-    if (i < args.size()) {
-      const std::string help = EsfCommandHelp(args[i]);
-      if (help.empty()) return EsfUsageError(err, "'" + args[i] + "' is no command of esf");
-      if (i + 1 < args.size()) return EsfUsageError(err, "unexpected argument '" + args[i + 1] + "' for help");
+    if (!words.empty()) {
+      const std::string help = EsfCommandHelp(words[0]);
+      if (help.empty()) return EsfUsageError(err, "'" + words[0] + "' is no command of esf");
+      if (words.size() > 1) return EsfUsageError(err, "unexpected argument '" + words[1] + "' for help");
       out << help;
       return 0;
     }
@@ -565,9 +578,18 @@ const std::pair<const char*, const char*> kValueOptions[] = {
       return false;
     }
     if (a == "--registry" || a == "--db") {
+      // An empty name names no file: it is a mistake of the line, not a file that cannot be opened.
+      if ((*args)[i + 1].empty()) {
+        *status = EsfUsageError(err, a + " needs " + value + " (an empty name names none)");
+        return false;
+      }
       global.insert(global.end(), {a, (*args)[++i]});
     } else if (a.rfind("--registry=", 0) == 0 || a.rfind("--db=", 0) == 0) {
       const size_t eq = a.find('=');
+      if (eq + 1 == a.size()) {
+        *status = EsfUsageError(err, a.substr(0, eq) + " needs a FILE (an empty name names none)");
+        return false;
+      }
       global.insert(global.end(), {a.substr(0, eq), a.substr(eq + 1)});
     } else {
       rest.push_back(a);

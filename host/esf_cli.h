@@ -85,6 +85,9 @@ std::string EsfComFailure(const _com_error& e);
 
 // The folder a file of that path is in.
 std::string FolderOf(const std::string& path);
+// Whether something is found under the path, through its links (a name the system cannot look up, too long or
+// through a link that loops, is none).
+bool EsfFileIsThere(const std::string& path);
 // Says so when the disk that holds path (a file, or the folder it would be in) has no room left: the
 // layers below often report that only as an I/O error.
 void DiskFullNote(const std::string& path, std::ostream& err);

@@ -294,7 +294,9 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
                  " (a number 0 to 5)");
   std::string file;
   if (verb->file) {
-    if (rest.size() <= size_t(verb->numbers)) return usage(std::string(verb->name) + " needs the FILE");
+    // An empty name names no file (an empty --file answer cancels the dialog; a FILE is what the command is for).
+    if (rest.size() <= size_t(verb->numbers) || rest[size_t(verb->numbers)].empty())
+      return usage(std::string(verb->name) + " needs the FILE");
     // Two answers to its one file dialog: which one is meant is not for esf to guess.
     if (driver.fileAnswers)
       return usage(std::string(verb->name) + " takes its FILE once: give it as FILE or with --file, not both");
@@ -380,7 +382,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // What the gateway answered is written to the sending's log: a command that changed nothing says it.
   const LONG logBefore = verb->sending ? LastLogLine(*session.db) : 0;
   // A file command writes only a new file (its dialog refuses one that is there).
-  const bool fileBefore = !file.empty() && std::filesystem::exists(file);
+  const bool fileBefore = !file.empty() && EsfFileIsThere(file);
   const size_t noticesBefore = session.host->Notices().size();
   SetErrorInfo(0, nullptr);
   HRESULT hr = S_OK;
@@ -400,7 +402,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // written there meanwhile, while this command's write was refused.
   const auto wroteSaved = [&](const std::string& path) {
     return std::find(driver.saved.begin(), driver.saved.end(), path) != driver.saved.end() &&
-           WholeFileWasWritten(path) && std::filesystem::exists(path);
+           WholeFileWasWritten(path) && EsfFileIsThere(path);
   };
   if (name == "export-signed") {
     changed = !fileBefore && wroteSaved(file);
@@ -443,7 +445,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // process took the name first, and the answer is refused as one naming a file that is there.
   if (!changed)
     for (const std::string& path : driver.saved)
-      if (!WholeFileWasWritten(path) && std::filesystem::exists(path)) driver.RefuseTaken(path);
+      if (!WholeFileWasWritten(path) && EsfFileIsThere(path)) driver.RefuseTaken(path);
   // A step that could not be done: the command was not done as asked, whatever it got to. So is a value typed
   // that its field refused, keeping what it held, while the window stored the rest.
   const std::string refusedTyped = driver.RefusedTyped();

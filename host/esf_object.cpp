@@ -203,6 +203,20 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     return 0;
   }
+  // The module reads a missing object as a failed read: the object is named as not there.
+  if (verb == "edit") {
+    bool missing = false;
+    try {
+      missing = esf::host::QueryRecords(db->Plain(), L"SELECT foo_Id FROM fo_Obiekt WHERE foo_Id = ?", {_variant_t(id)})
+                    ->GetadoEOF();
+    } catch (const _com_error&) {
+      // Unread here, the module's own read says why.
+    }
+    if (missing) {
+      err << "esf: there is no object " << id << "\n";
+      return 1;
+    }
+  }
 
   registry = EsfChooseRegistry(registryGiven, registry, err);
   if (registry.empty()) return 1;

@@ -2,11 +2,11 @@
 #include "host/esf_service.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <limits>
 #include <ostream>
 
 #include "host/data/record_lookups.h"
+#include "host/data/sql_util.h"
 #include "host/esf_cli.h"
 #include "host/esf_service_internal.h"
 #include "host/frame/host_frame.h"
@@ -137,11 +137,43 @@ std::string WhyNotDone(const CCommandLineUiDriver& driver, size_t errorsFrom, si
   return "";
 }
 
-// How many things the command showed or asked of the person so far: windows, questions, tips, file
-// dialogs, documents and addresses.
+// The list's commands whose result is what they store: a statement or part made, changed, approved,
+// withdrawn or deleted (the host's own add, edit, delete and duplicate entries among them). A window of
+// theirs closed without a save is no result, nor a file written on the way.
+bool StoresItsResult(UINT command) {
+  return (command >= 13312 && command < 13360) || (command >= 13392 && command < 13408) ||
+         (command >= 16574 && command <= 16576) || command == 16578 || command == 16579 ||
+         (command >= 16582 && command <= 16584);
+}
+// The statement list's approval of the statement and its withdrawal.
+constexpr UINT kApprove = 16583, kWithdraw = 16584;
+
+// Why an approval (or its withdrawal) that stored rows of statements did not do what it was run for, read
+// from what those statements hold now; empty when one of them is stored so.
+std::string UnmetApproval(esf::host::HostDatabase& db, UINT command, const Stored& rows) {
+  std::string unmet;
+  for (const auto& [id, parts] : rows.statements) {
+    try {
+      _RecordsetPtr rs = esf::host::QueryRecords(
+          db.Plain(), L"SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+          {_variant_t(LONG(id))});
+      if (rs->GetadoEOF()) continue;
+      const bool approved = esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfn_Zatwierdzony"))) != 0;
+      if (approved == (command == kApprove)) return "";
+      if (unmet.empty())
+        unmet = "statement " + std::to_string(id) + (approved ? " is approved still" : " is not approved");
+    } catch (const _com_error&) {
+      return "";  // unread, the command is judged by what it stored
+    }
+  }
+  return unmet;
+}
+
+// How many things the command showed or asked of the person so far: windows (with a script or without),
+// questions, tips, file dialogs, documents and addresses.
 size_t Shown(const CCommandLineUiDriver& driver) {
-  return driver.dialogs.size() + driver.messageBoxes.size() + driver.tips.size() + driver.fileDialogs.size() +
-         driver.documents.size() + driver.addresses.size();
+  return driver.dialogs.size() + driver.unscriptedWindows + driver.messageBoxes.size() + driver.tips.size() +
+         driver.fileDialogs.size() + driver.documents.size() + driver.addresses.size();
 }
 
 int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const esf::host::HostInstance& host,
@@ -182,6 +214,10 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         status = 1;
         continue;
       }
+      // No command after it: the scripts left then are none of a later command's.
+      const bool lastCommand = std::none_of(&a + 1, actions.data() + actions.size(), [](const Action& b) {
+        return b.verb == "command" || b.verb == "operation";
+      });
       SetErrorInfo(0, nullptr);
       const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
                    scripts = driver.UnusedScripts().size(), notices = host.Notices().size(),
@@ -194,13 +230,18 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         const StoredRecorder recorder(db, 0);
         hr = a.verb == "command" ? frame.RunCommand(UINT(a.number)) : frame.RunOperation(items[size_t(a.number)]);
         // Done when the module stored something (or wrote the file it was given), whatever it announced: the
-        // file under the name is this process's own write, not another's put there meanwhile.
+        // file under the name is this process's own write, not another's put there meanwhile. A command that
+        // stores its result is done by what it stored alone.
+        const UINT command = a.verb == "command" ? UINT(a.number) : 0;
+        const bool storing = StoresItsResult(command);
         const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
                                        [](const std::string& f) { return WholeFileWasWritten(f); });
-        const bool stored = wrote || AnnouncedAChange(host, notices) || recorder.Read().Any();
+        const Stored rows = recorder.Read();
+        const bool stored = (wrote && !storing) || AnnouncedAChange(host, notices) || rows.Any();
         // A file answered for a new file that another process took first: refused as a file that is there.
         for (auto f = driver.saved.begin() + long(saved); hr == S_OK && !stored && f != driver.saved.end(); ++f)
-          if (why.empty() && std::filesystem::exists(*f)) why = CCommandLineUiDriver::NotReplaced(*f);
+          if (why.empty() && !WholeFileWasWritten(*f) && EsfFileIsThere(*f))
+            why = CCommandLineUiDriver::NotReplaced(*f);
         // A command that asked for a file and got none (refused over a file that is there, or not given)
         // wrote nothing it was run for.
         if (hr == S_OK && !stored && why.empty()) why = driver.TakeUnsaved(unsaved);
@@ -211,6 +252,23 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         // A --file given for it that it never asked for: the file the person wanted is not written.
         if (hr == S_OK && why.empty() && !stored && driver.fileDialogs.size() == fileDialogs && driver.FileLeft())
           why = "it wrote no file: it asked for none, and --file was not used";
+        // A window of a command that stores its result, closed without a save, changed nothing.
+        if (hr == S_OK && why.empty() && !stored && storing) {
+          const std::string reason = driver.Reason();
+          why = "nothing changed: it stored nothing" + (reason.empty() ? std::string() : " (" + reason + ")");
+        }
+        // An approval, or its withdrawal, is what the statement holds now, whatever else its save wrote.
+        if (hr == S_OK && why.empty() && stored && (command == kApprove || command == kWithdraw) && !rows.unsure)
+          why = UnmetApproval(db, command, rows);
+        // A script given before the command that it did not use: the window it was for never opened.
+        if (hr == S_OK && why.empty() && scripts && driver.UnusedScripts().size() == scripts && lastCommand)
+          why = "the window it was scripted for did not open (" + driver.UnusedScripts().front() + ")";
+        // A file written on the way (the document that failed the approval, saved for analysis) is no result.
+        if (!why.empty() && storing)
+          for (auto f = driver.saved.begin() + long(saved); f != driver.saved.end(); ++f)
+            if (WholeFileWasWritten(*f) && EsfFileIsThere(*f))
+              why += "; " + *f + " was written for analysis, which " +
+                     (command == kApprove ? "is no approval" : "is not what the command is for");
       }
       // The list handles no such command: nothing ran.
       if (hr == S_FALSE) why = "the list has no command " + std::to_string(a.number);
@@ -246,11 +304,19 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         return 1;
       }
       SetErrorInfo(0, nullptr);
+      const size_t boxes = driver.messageBoxes.size();
       const HRESULT hr = frame.SelectFilter(a.text.empty() ? 0 : it->id);
       if (FAILED(hr)) {
         err << "esf: the predefined filter cannot be chosen: " << Failure(hr) << "\n";
         return 1;
       }
+      // A filter the database refuses lists nothing: the list's error is the answer, not an empty list.
+      for (size_t k = boxes; k < driver.messageBoxes.size(); ++k)
+        if ((driver.messageBoxes[k].type & MB_ICONMASK) == MB_ICONHAND) {
+          err << "esf: the predefined filter \"" << a.text
+              << "\" lists nothing: " << CCommandLineUiDriver::OneLine(driver.messageBoxes[k].text) << "\n";
+          return 1;
+        }
       out << "filter: " << (a.text.empty() ? std::string("none") : "\"" + a.text + "\"") << "\n";
     } else if (a.verb == "steps") {
       // Keys go where a person's would: to the main list, unless a step chose another window.
@@ -304,7 +370,6 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
     err << "esf: no registered class '" << name << "'\n";
     return 1;
   }
-
   CUiDriverScope scope(&driver);
   EsfServiceSession session;
   if (EsfOpenService(line.databaseGiven, line.database, clsid, _variant_t(), name, &session, err)) return 1;

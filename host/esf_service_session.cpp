@@ -112,8 +112,11 @@ int EsfOpenService(bool databaseGiven, const std::string& database, REFCLSID cls
   if (prepare) prepare(*session->db, *session->host);
   SetErrorInfo(0, nullptr);
   hr = session->frame->ActivateServiceCLSID(clsid, context);
+  // A class id the registry does not know is no class of the module's, whose own list is said to be unregistered.
   if (hr == REGDB_E_CLASSNOTREG) {
-    err << "esf: " << EsfNotRegistered() << "\n";
+    err << "esf: "
+        << (clsid == CLSID_CoSprawozdaniaFinansoweSvc ? EsfNotRegistered() : "no registered class '" + name + "'")
+        << "\n";
     return 1;
   }
   if (FAILED(hr)) {

@@ -210,16 +210,25 @@ void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
     return;
   }
   // An approved part opens to be looked at only: the person is told why, and what undoes it (a statement
-  // approved keeps its parts' approval until its own is withdrawn).
-  if (IsTrue(PartValue(L"Zatwierdzony")))
+  // approved keeps its parts' approval until its own is withdrawn, a signed one its approval until its
+  // signatures are removed; a sent one stays as it was sent).
+  if (IsTrue(PartValue(L"Zatwierdzony"))) {
+    const _variant_t dispatch = HeaderValue(L"sfw_Status");
+    const LONG status = IsInt(dispatch) ? LONG(dispatch) : 0;
     m_pCommOps->ShowNotice(
         ElementGridWindow(),
-        StatementApproved() != 0
+        status >= 2 ? "Element jest zatwierdzony, a e-Sprawozdanie zostało wysłane, więc element można tylko obejrzeć."
+        : status == 1
+            ? "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, usuń podpisy e-Sprawozdania "
+              "(„Usuń wszystkie podpisy” w oknie podpisów), wycofaj zatwierdzenie e-Sprawozdania („Wycofaj "
+              "zatwierdzenie”), a potem zatwierdzenie elementu („Wycofaj zatwierdzenie elementu”)."
+        : StatementApproved() != 0
             ? "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj zatwierdzenie "
               "e-Sprawozdania („Wycofaj zatwierdzenie”), a potem zatwierdzenie elementu („Wycofaj zatwierdzenie "
               "elementu”)."
             : "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj jego zatwierdzenie "
               "(„Wycofaj zatwierdzenie elementu”).");
+  }
   // The helper tells the person of every failure the part, its dialog or its class meets, where it meets it.
   (void)m_pCommOps->EditObject(element, VKT_ID_EDIT + 1);
 }

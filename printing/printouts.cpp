@@ -19,6 +19,7 @@
 #include "printing/print_xml.h"
 #include "printing/printout_data.h"
 #include "statement/header_print.h"
+#include "statement/registry.h"
 #include "statement/stored_xml.h"
 #include "statement/temp_xml_file.h"
 #include "statement/xml_tree_io.h"
@@ -516,6 +517,10 @@ std::wstring EntityName(CCoSprawozdanieFinHeader& header, const XmlDefSprawozdan
     if (!type) return S_OK;
     std::string xml;
     HRESULT r = header.ReadPartText(elements, xml);
+    // A damaged part is named, as the export and the approval name it.
+    if (r == ESF_E_STORED_XML_DAMAGED)
+      return Refuse(E_FAIL,
+                    _com_util::FromUtf8("Zapisany XML elementu \"" + GetPartName(part) + "\" jest uszkodzony."));
     if (FAILED(r)) _com_issue_error(r);
     CComPtr<IWydruk> print;
     if (FAILED(CreateRunningObject(CLSID_CoWydruk, IID_IWydruk, reinterpret_cast<void**>(&print))))

@@ -72,6 +72,8 @@ template <class Text>
   const BYTE* data = nullptr;
   size_t size = 0;
   hr = ReadByteArrayVariant(&value, &data, &size);
+  // A value that holds no bytes (a number, a text) is the part's damage, as in its pieces.
+  if (hr == DISP_E_TYPEMISMATCH) return ESF_E_STORED_XML_DAMAGED;
   if (FAILED(hr)) return hr;
   return DecodeStoredXml(data, size, text);
 }
@@ -166,8 +168,10 @@ size_t Utf8Bytes(const BYTE* data, size_t n, size_t room) {
     return true;
   };
   const HRESULT hr = AdoReadPieces(connection, layout, element, read);
-  if (hr == ADO_E_PIECESDAMAGED) SetErrorInfo(0, nullptr);  // told as the part's damage
-  if (FAILED(hr)) result = hr == ADO_E_PIECESDAMAGED ? ESF_E_STORED_XML_DAMAGED : hr;
+  // A piece out of its place, or one that holds no bytes (a number, where a piece belongs), is the part's damage.
+  const bool damaged = hr == ADO_E_PIECESDAMAGED || hr == DISP_E_TYPEMISMATCH;
+  if (damaged) SetErrorInfo(0, nullptr);  // told as the part's damage
+  if (FAILED(hr)) result = damaged ? ESF_E_STORED_XML_DAMAGED : hr;
   if (SUCCEEDED(result) && holding) result = ESF_E_STORED_XML_DAMAGED;
   if (FAILED(result)) text.clear();
   return result;

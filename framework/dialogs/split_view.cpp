@@ -314,6 +314,19 @@ void CVktSplitGridView::RefreshGrids() {
   m_upper.SetUserWhere(GetWhere());
   m_upper.ClearSelSum();
   if (m_upper.m_hWnd) m_upper.Refresh();
+  // A predefined filter the database refuses leaves the list empty: the person is told why, once for it.
+  const CString filterSql = GetFilterSql();
+  if (m_upper.m_hWnd && !filterSql.IsEmpty() && !m_upper.GetLastError().IsEmpty()) {
+    if (filterSql != m_strRefusedFilter) {
+      m_strRefusedFilter = filterSql;
+      AfxMessageBox(("Nie można odczytać listy z wybranym filtrem predefiniowanym: " +
+                     std::string(static_cast<const char*>(m_upper.GetLastError())))
+                        .c_str(),
+                    MB_OK | MB_ICONERROR);
+    }
+  } else {
+    m_strRefusedFilter.Empty();
+  }
   if (CWnd* filter = GetDlgItem(int(VKT_ID_FILTER_PANE))) m_upper.SetSubtitle(filter->GetWindowTextString());
   if (m_bHasSecondGrid) {
     m_lower.SetUserWhere(GetDetailWhere());

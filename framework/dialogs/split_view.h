@@ -208,4 +208,5 @@ class CVktSplitGridView : public CGridEventsInServiceImpl<CVktSplitView> {
   CListCntEx m_upper;
   CListCnt m_lower;
   int m_bHasSecondGrid = 1;
+  CString m_strRefusedFilter;  // the predefined filter the database last refused, told once
 };

@@ -112,6 +112,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // Why the save dialog unsaved[from] got no file (empty when there is none), said by the command that
   // asked for it and so no more by Report.
   [[nodiscard]] std::string TakeUnsaved(size_t from);
+  // How many windows opened without a script (written out and cancelled): shown to the person all the same.
+  size_t unscriptedWindows = 0;
   // How many --file answers the options gave.
   size_t fileAnswers = 0;
   // Whether a --file answer is left that no file dialog took.

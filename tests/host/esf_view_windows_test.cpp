@@ -65,7 +65,8 @@ TEST_F(EsfViewWindowsTest, TheFilterBarShowsThePeriodItFilters) {
 }
 
 // The list's edit of an entry that names no class (13330, the third entry's) ends without a message, and esf
-// says it did nothing, as the first entry's edit opens the statement's window.
+// says it did nothing, as the first entry's edit opens the statement's window (and, cancelled there, changes
+// nothing).
 TEST_F(EsfViewWindowsTest, AnEmptyClassEntrysEditEndsWithoutAMessage) {
   ASSERT_EQ(1, Run({"service", kList, "steps=pick=3005=z zakresu,cell=59648=1:1", "command=13330", "--dialog", kRange}))
       << out_.str() << err_.str();
@@ -73,8 +74,10 @@ TEST_F(EsfViewWindowsTest, AnEmptyClassEntrysEditEndsWithoutAMessage) {
   EXPECT_FALSE(Said("message box")) << out_.str();
   EXPECT_TRUE(Said("command 13330: not done\n")) << out_.str();
   EXPECT_EQ("esf: command 13330: it did nothing: it stored nothing, wrote no file and opened no window\n", err_.str());
-  EXPECT_EQ(0, Run({"service", kList, "steps=cell=59648=1:1", "command=13328", "--dialog", "7000:cancel"}));
+  // Cancelled in its window, the edit changed nothing.
+  EXPECT_EQ(1, Run({"service", kList, "steps=cell=59648=1:1", "command=13328", "--dialog", "7000:cancel"}));
   EXPECT_TRUE(Said("dialog 7000 \"e-Sprawozdanie finansowe\"")) << out_.str();
+  EXPECT_TRUE(Said("command 13328: not done\n")) << out_.str();
 }
 
 // The statement's window tells why it cannot be edited, its fields are read-only, and a change typed into

@@ -1,0 +1,178 @@
+// A list's command run through the service road answers as the command of that name does, by what it stored;
+// and each refusal names what happened: an empty name, a class, a row, an object, a filter or a part.
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+
+#include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
+
+namespace {
+
+using Command = std::vector<std::string>;
+const std::string kExample = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
+const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
+const Command kApprove = {"approve", "1", "--date", "2021-03-31", "--answer", "yes"};
+const char kSigned[] =
+    "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status) VALUES (1, CAST('<podpisany/>' "
+    "AS BLOB), 1)";
+const char kSent[] =
+    "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny) VALUES "
+    "(1, CAST('<podpisany/>' AS BLOB), 2, '1-abc')";
+// The balance sheet's stored XML, damaged: its first piece out of its place.
+const char kDamagedPart[] =
+    "UPDATE es_SprawozdanieFinElementXml SET sfex_Numer = 99 WHERE sfex_Numer = 0 AND sfex_IdElementu = (SELECT sfe_Id "
+    "FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1)";
+
+// The same part's first piece holding a number where its bytes belong.
+const char kNumberInPart[] =
+    "UPDATE es_SprawozdanieFinElementXml SET sfex_Dane = 12345 WHERE sfex_Numer = 0 AND sfex_IdElementu = (SELECT "
+    "sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1)";
+
+class EsfSecondRoadsTest : public EsfCommandTest {
+ protected:
+  // A database of its own with the statement of file imported as statement 1 (the schemas' question answered).
+  void Fresh(const std::string& name, const std::string& file) {
+    db_ = dir_ + "/" + name + ".db";
+    ASSERT_EQ(0, Run({"init"})) << err_.str();
+    // The statement's year is the books' current one: the list shows it.
+    ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << err_.str();
+    ASSERT_EQ(0, Run({"import", file, "--answer", "yes"})) << out_.str() << err_.str();
+  }
+};
+
+TEST_F(EsfSecondRoadsTest, EachRoadAnswersWhatItStored) {
+  // A statement whose document fails the schemas: an element they do not know in its balance sheet.
+  const std::string failing = dir_ + "/niezgodne.xml", analysis = dir_ + "/analiza.xml";
+  {
+    std::ifstream in(kExample);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    text.insert(text.find("<tns:Bilans>") + 12, "<tns:Nieznany>1</tns:Nieznany>");
+    std::ofstream(failing) << text;
+  }
+  const std::string pastEnd = "steps=cell=59648=1:1,cell=59649=9:1";
+  const struct {
+    const char* what;
+    std::string file;             // imported first
+    std::vector<Command> before;  // then run
+    std::string sql;              // then done to the database
+    Command command;
+    int code;
+    std::string said;  // a line of the output or error output holds this
+  } cases[] = {
+      {"an approval that saved the failing document for analysis",
+       failing,
+       {},
+       "",
+       {"service", kList, "steps=cell=59648=1:1", "command=16583", "--dialog", "26255:set=3010=2021-03-31,ok",
+        "--answer", "yes", "--answer", "yes", "--file", analysis},
+       1,
+       "; " + analysis + " was written for analysis, which is no approval"},
+      {"the statement's edit cancelled in its window",
+       kExample,
+       {},
+       "",
+       {"service", kList, "steps=cell=59648=1:1", "command=13328", "--dialog", "7000:cancel"},
+       1,
+       "esf: command 13328: nothing changed: it stored nothing"},
+      {"the statement's edit in a window without a script",
+       kExample,
+       {},
+       "",
+       {"service", kList, "steps=cell=59648=1:1", "command=13328"},
+       1,
+       "esf: command 13328: nothing changed: it stored nothing (window 7000 \"e-Sprawozdanie finansowe\" waited for "
+       "an answer and was cancelled"},
+      {"a part shown while a script for another window stayed unused",
+       kExample,
+       {},
+       "",
+       {"service", kList, "steps=cell=59648=1:1,cell=59649=2:1", "command=16577", "--dialog", "7000:ok"},
+       1,
+       "command 16577: not done"},
+      {"the approval done",
+       kExample,
+       {},
+       "",
+       {"service", kList, "steps=cell=59648=1:1", "command=16583", "--dialog", "26255:set=3010=2021-03-31,ok",
+        "--answer", "yes"},
+       0,
+       "command 16583: done"},
+      {"help with a database given", kExample, {}, "", {"help", "export"}, 0, "export ID FILE"},
+      {"an empty database name", kExample, {}, "", {"--db", "", "list"}, 2, "esf: --db needs a FILE"},
+      {"an empty registry name", kExample, {}, "", {"--registry", "", "list"}, 2, "esf: --registry needs a FILE"},
+      {"an empty file to export to", kExample, {kApprove}, "", {"export", "1", ""}, 2, "esf: export needs the FILE"},
+      {"a class id nobody registered",
+       kExample,
+       {},
+       "",
+       {"service", "{01234567-89AB-CDEF-0123-456789ABCDEF}", "show"},
+       1,
+       "esf: no registered class '{01234567-89AB-CDEF-0123-456789ABCDEF}'"},
+      {"a row past the end of a read-only list",
+       kExample,
+       {},
+       "",
+       {"service", kList, pastEnd},
+       1,
+       "cell 59649=9:1: the grid has 4 rows, no row 9"},
+      {"an object that is not there", kExample, {}, "", {"object", "edit", "99"}, 1, "esf: there is no object 99"},
+      {"a part of a signed statement",
+       kExample,
+       {kApprove},
+       kSigned,
+       {"edit-part", "1", "1", "--dialog", "26246:ok"},
+       1,
+       "usuń podpisy e-Sprawozdania („Usuń wszystkie podpisy” w oknie podpisów), wycofaj zatwierdzenie"},
+      {"a part of a sent statement",
+       kExample,
+       {kApprove},
+       kSent,
+       {"edit-part", "1", "1", "--dialog", "26246:ok"},
+       1,
+       "Element jest zatwierdzony, a e-Sprawozdanie zostało wysłane, więc element można tylko obejrzeć."},
+      {"a predefined filter the database refuses",
+       kExample,
+       {},
+       "UPDATE ui_Filtr SET uil_Sql = 'kolumna_ktorej_nie_ma = 1' WHERE uil_Nazwa = 'Zatwierdzone'",
+       {"service", kList, "filter=Zatwierdzone"},
+       1,
+       "esf: the predefined filter \"Zatwierdzone\" lists nothing: Nie można odczytać listy z wybranym filtrem "
+       "predefiniowanym: "},
+      {"a part printed whose stored XML is damaged",
+       kExample,
+       {},
+       kDamagedPart,
+       {"print", "1", "--part", "1", "--out", dir_ + "/bilans.pdf"},
+       1,
+       "esf: Pelkor ZQ: Zapisany XML elementu \"Bilans\" jest uszkodzony."},
+      {"an export from a part whose stored XML holds a number",
+       kExample,
+       {kApprove},
+       kNumberInPart,
+       {"service", kList, "steps=cell=59648=1:1,cell=59649=2:1", "command=16580", "--dialog", "26258:ok", "--file",
+        dir_ + "/eksport.xml"},
+       1,
+       "esf: command 16580: Zapisany XML elementu \"Bilans\" jest uszkodzony."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh("przypadek" + std::to_string(++n), c.file);
+    for (const Command& command : c.before) ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+    if (!c.sql.empty()) ExecSql(db_, c.sql.c_str());
+    // The list's layout and the person's choice of a filter are kept whatever the command did.
+    std::set<std::string> kept = kLayout;
+    kept.insert("ui_FiltrModul");
+    const Rows before = ReadRows(db_, kept);
+    EXPECT_EQ(c.code, Run(c.command)) << out_.str() << err_.str();
+    const std::string said = out_.str() + err_.str();
+    EXPECT_NE(std::string::npos, said.find(c.said)) << said;
+    if (c.code != 0) EXPECT_EQ("", Difference(before, ReadRows(db_, kept)));
+  }
+  // The approval's file for analysis is there, and the statement is not approved: the command named does the same.
+  EXPECT_TRUE(std::filesystem::exists(analysis));
+}
+
+}  // namespace
