@@ -67,7 +67,7 @@ class CPelSenseSub : public CWnd {
   // nothing was typed; the typed text is the whole text of exactly one record, which is made the chosen one
   // (its parent told); or it names no record, or several.
   enum class Typed { kChosen, kTaken, kUnknown };
-  Typed TakeTypedText();
+  [[nodiscard]] Typed TakeTypedText();
   // The select SQL the lookup window lists (first column the id, second the text); empty: its own.
   void SetLookupExternalFilter(const char* sql);
   const std::string& GetLookupExternalFilter() const { return m_strExternalFilter; }
