@@ -608,7 +608,7 @@ int NoteFileSizeLimit(int status, std::ostream& err) {
   struct rlimit limit {};
   if (status != 0 && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
     err << "esf: this process may write files of at most " << limit.rlim_cur
-        << " bytes (ulimit -f): a write past that fails as on a full disk (Brak miejsca na dysku)\n";
+        << " bytes (ulimit -f): a write past that is refused whatever room the disk has\n";
   return status;
 }
 

@@ -179,16 +179,19 @@ LONG LastLogLine(esf::host::HostDatabase& db) {
   }
 }
 
-// The lines of the statement's sending log written after line `after`, in order.
-std::vector<std::string> LogLinesSince(esf::host::HostDatabase& db, long id, LONG after) {
+// The lines of the statement's sending log written after line `after` by this process, in order: another
+// workstation's lines of the same time are no reasons of this command.
+std::vector<std::string> LogLinesSince(esf::host::HostDatabase& db, long id, LONG after,
+                                       const std::set<int64_t>& ours) {
   std::vector<std::string> lines;
   try {
     _RecordsetPtr rs = esf::host::QueryRecords(
         db.Plain(),
-        L"SELECT sfwl_Opis FROM es_WysylkaElektronicznaLog JOIN es_WysylkaElektroniczna ON sfw_Id = sfwl_IdWysylki "
-        L"WHERE sfw_IdNaglowka = ? AND sfwl_Id > ? ORDER BY sfwl_Id",
+        L"SELECT sfwl_Id, sfwl_Opis FROM es_WysylkaElektronicznaLog JOIN es_WysylkaElektroniczna ON "
+        L"sfw_Id = sfwl_IdWysylki WHERE sfw_IdNaglowka = ? AND sfwl_Id > ? ORDER BY sfwl_Id",
         {_variant_t(LONG(id)), _variant_t(after)});
     for (; !rs->GetadoEOF(); rs->MoveNext()) {
+      if (!ours.count(esf::host::VariantToLong(rs->GetCollect(_variant_t(L"sfwl_Id"))))) continue;
       const _variant_t text = rs->GetCollect(_variant_t(L"sfwl_Opis"));
       if (text.vt == VT_BSTR && text.bstrVal && SysStringLen(text.bstrVal))
         lines.push_back(_com_util::ToUtf8(text.bstrVal, SysStringLen(text.bstrVal)));
@@ -528,7 +531,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (!unmet.empty()) err << "esf: " << name << ": " << unmet << "\n";
   // What the sending window showed is written to its log as well: said once, after the reason.
   if (!changed && verb->sending)
-    for (const std::string& line : LogLinesSince(*session.db, id, logBefore))
+    for (const std::string& line : LogLinesSince(*session.db, id, logBefore, stored.logLines))
       if (CCommandLineUiDriver::OneLine(line) != reason) err << "esf: " << verb->name << ": " << line << "\n";
   // A second statement of the same name: the statement's window refuses it, and a new name is given there.
   if (!changed && std::string(verb->name) == "import" && driver.TipAt(kStatementNameEdit))

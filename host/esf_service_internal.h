@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ struct Stored {
   // Rows of a statement whose statement is not known: a part deleted with its row, or a read after the
   // command that failed. They were stored all the same: a failed read does not make a save undone.
   bool unsure = false;
+  std::set<int64_t> logLines;  // the sending logs' lines this process wrote
   bool Of(long id) const { return unsure || statements.count(id) != 0; }
   bool OfPart(long id, long part) const {
     const auto it = statements.find(id);

@@ -153,6 +153,8 @@ Stored StoredRecorder::Read() const {
     // written is only what a command noted of what it did.
     else if (row.table == "es_WysylkaElektronicznaLog" && row.kind == ado::StoredRow::kDeleted) {
       if (const auto line = logLines_.find(row.rowid); line != logLines_.end()) stored.statements[line->second];
+    } else if (row.table == "es_WysylkaElektronicznaLog" && row.kind == ado::StoredRow::kInserted) {
+      stored.logLines.insert(row.rowid);
     }
     // The rest is no result of a statement's command: the lines the sending's log was given, the locks a
     // save takes and gives back, the list's layout, the session.

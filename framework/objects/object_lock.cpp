@@ -9,6 +9,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <ctime>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -413,7 +414,20 @@ std::string DescribeLockHolder(const CVktLockHolder& holder) {
   text += holder.workstation.empty() ? " na nieznanym komputerze"
                                      : " na komputerze " + _com_util::ToUtf8(holder.workstation);
   if (holder.processId > 0) text += " (proces " + std::to_string(holder.processId) + ")";
-  return text + ".";
+  text += ".";
+  // A holder of another computer may have gone down and renews its row no more: the person waiting is told
+  // when it frees. One seen running here renews it.
+  const std::vector<std::wstring> theirs = SplitMark(holder.processMark), ours = SplitMark(CurrentProcessMark());
+  const bool here = theirs.size() == 4 && ours.size() == 4 && !ours[0].empty() && theirs[0] == ours[0] &&
+                    !ours[1].empty() && theirs[1] == ours[1];
+  if (!here && holder.leaseEnd > EsfEpochSeconds()) {
+    const time_t end = time_t(holder.leaseEnd);
+    std::tm local{};
+    char at[16] = "";
+    if (localtime_r(&end, &local)) std::strftime(at, sizeof at, "%H:%M:%S", &local);
+    text += std::string(" Jeśli jej nie odnowi, blokada wygaśnie o ") + at + " i obiekt będzie można zmienić.";
+  }
+  return text;
 }
 
 bool CVktLockSection::Enter() { return LockMutex().try_lock_for(std::chrono::milliseconds(WaitMs())); }

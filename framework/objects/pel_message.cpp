@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "platform/base/disk_reserve.h"
 #include "platform/base/text_util.h"
 
 namespace {
@@ -60,7 +61,9 @@ const char* CPelSmartMessage::FindText(HRESULT code) {
 std::string CPelSmartMessage::FormatMessage(HRESULT code, DWORD /*flags*/, DWORD /*language*/,
                                             const std::vector<std::string>& args) {
   std::string text;
-  if (const char* found = FindText(code)) {
+  if (code == STG_E_MEDIUMFULL) {
+    text = "%1\n" + NoRoomWords("baza danych");
+  } else if (const char* found = FindText(code)) {
     text = found;
   } else {
     char general[64];

@@ -286,7 +286,7 @@ void SetHostBusyTimeoutForTests(LONG ms) { g_busyTimeoutMs = ms > 0 ? ms : kHost
 std::wstring OpenFailureText(const std::wstring& path, HRESULT hr, const std::wstring& reason) {
   if (hr == DB_E_ABORTLIMITREACHED)
     return L"Baza danych \"" + path + L"\" jest zajęta przez inną operację. Spróbuj ponownie.";
-  if (hr == STG_E_MEDIUMFULL) return L"Brak miejsca na dysku, na którym jest baza danych \"" + path + L"\".";
+  if (hr == STG_E_MEDIUMFULL) return FromUtf8(NoRoomWords("baza danych \"" + ToUtf8(path) + "\""));
   return L"Cannot open the database \"" + path + L"\": " + reason;
 }
 
@@ -322,6 +322,17 @@ std::wstring DefaultHostDatabasePath() {
   std::string error;
   bool built = rc == SQLITE_OK && BuildSchema(db, &error);
   if (rc != SQLITE_OK) error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  // The schema lies in the log until it is copied into the file: a file linked into place without it would be
+  // malformed, and closing copies it silently where the disk has no room.
+  if (built) {
+    int logged = 0, copied = 0;
+    rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
+    if (rc != SQLITE_OK || logged != copied) {
+      built = false;
+      error = rc == SQLITE_OK ? "the new file could not take its schema" : sqlite3_errmsg(db);
+    }
+  }
+  if (!built && db && (sqlite3_errcode(db) & 0xff) == SQLITE_FULL) error = "the disk is full (" + error + ")";
   if (sqlite3_close(db) != SQLITE_OK && built) {
     built = false;
     error = "the new file could not be closed";

@@ -107,6 +107,8 @@ struct PdfCanvas::Impl {
     LineBoxes lines;
   };
   static constexpr size_t kKept = 1024, kKeptText = 256;
+  // A word longer than this is wrapped a piece of this many bytes at a time.
+  static constexpr size_t kLongWord = 512, kWrapPiece = 2048;
   std::unordered_map<std::string, Kept> kept;
   // The texts set once so far: a text is kept the second time it is set, so that texts of their own (names,
   // amounts) are laid out as before and do not crowd out the ones that repeat.
@@ -145,8 +147,58 @@ struct PdfCanvas::Impl {
     pango_layout_set_width(layout, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, alignRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
-    pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    if (width > 0 && HasLongWord(text)) {
+      const std::string broken = BrokenAtLines(layout, text);
+      pango_layout_set_text(layout, broken.c_str(), static_cast<int>(broken.size()));
+    } else {
+      pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+    }
     return layout;
+  }
+
+  // Whether the text holds a run of more characters without a space than a few lines take: pango wraps such
+  // a word in time growing with the square of its length.
+  static bool HasLongWord(const std::string& text) {
+    if (text.size() <= kLongWord) return false;
+    size_t run = 0;
+    for (const char c : text)
+      if (c == ' ' || c == '\n' || c == '\t')
+        run = 0;
+      else if (++run > kLongWord)
+        return true;
+    return false;
+  }
+
+  // The text with a line separator where the layout's wrapping breaks it, found a piece of the text at a time:
+  // each line breaks by what lies from its start up to its end, so that the lines of a piece but its last
+  // two are the whole text's. The layout then sets lines that each fit, in time growing with the text, and
+  // none of them with a hyphen pango would add inside a word.
+  static std::string BrokenAtLines(PangoLayout* layout, const std::string& text) {
+    std::string out;
+    size_t start = 0, at = 0;
+    for (;;) {
+      size_t end = std::min(start + kWrapPiece, text.size());
+      while (end > start && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
+      const bool last = end == text.size();
+      pango_layout_set_text(layout, text.data() + start, static_cast<int>(end - start));
+      GSList* lines = pango_layout_get_lines_readonly(layout);
+      const guint count = g_slist_length(lines), kept = last ? count : count - 2;
+      // A piece of a line or two (a width of thousands of characters): the rest is wrapped as it is.
+      if (!last && (count < 3 || static_cast<PangoLayoutLine*>(g_slist_nth_data(lines, kept))->start_index <= 0)) break;
+      // Each line's start but the first, up to the start of the last but one (of the last piece: every one).
+      guint i = 0;
+      for (GSList* l = lines->next; l && ++i <= kept - (last ? 1 : 0); l = l->next) {
+        const size_t next = start + static_cast<size_t>(static_cast<PangoLayoutLine*>(l->data)->start_index);
+        if (next <= at) continue;
+        out.append(text, at, next - at);
+        if (text[next - 1] != '\n') out += "\u2028";
+        at = next;
+      }
+      start = at;
+      if (last) break;
+    }
+    out.append(text, at, std::string::npos);
+    return out;
   }
 
   static std::string Key(std::string_view text, double size, bool bold, bool italic, double width,

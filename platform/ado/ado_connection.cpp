@@ -16,6 +16,7 @@
 #include "platform/ado/ado_connection_impl.h"
 #include "platform/ado/ado_transaction.h"
 #include "platform/base/clock.h"
+#include "platform/base/disk_reserve.h"
 #include "platform/base/fault_point.h"
 
 namespace ado {
@@ -119,6 +120,13 @@ bool UnwritableAtRest(const std::string& path) {
   return ::stat((path + "-wal").c_str(), &st) != 0 && ::stat((path + "-shm").c_str(), &st) != 0;
 }
 
+// Whether a write-ahead log holding commits lies beside the database: a crash after a commit leaves one,
+// and the file without it is an older state.
+bool LogBeside(const std::string& path) {
+  struct stat st {};
+  return ::stat((path + "-wal").c_str(), &st) == 0 && st.st_size > 0;
+}
+
 // The path as a file: URI that reads the database as immutable; each byte outside the plain ones escaped.
 std::string ImmutableUri(const std::string& path) {
   static const char kHex[] = "0123456789ABCDEF";
@@ -171,8 +179,12 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   if (settings.create && !readOnly) flags |= SQLITE_OPEN_CREATE;
   sqlite3* db = nullptr;
   // On a read-only mount the database is only read, as immutable: nobody can change it there. So is one its
-  // rights keep this process from writing, at rest: it is read wherever it can be read.
-  const bool immutable = !memory && (OnReadOnlyMount(path) || UnwritableAtRest(path));
+  // rights keep this process from writing, at rest: it is read wherever it can be read. One whose log lies
+  // beside it on a read-only mount is read with its log (through the log's index left beside it), or not at all.
+  const bool readOnlyMount = !memory && OnReadOnlyMount(path);
+  const bool withLog = readOnlyMount && LogBeside(path);
+  const bool immutable = !memory && !withLog && (readOnlyMount || UnwritableAtRest(path));
+  if (withLog) flags = SQLITE_OPEN_READONLY;
   int rc = immutable ? sqlite3_open_v2(ImmutableUri(path).c_str(), &db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
                      : sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
@@ -192,6 +204,14 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   if (rc != SQLITE_OK) return openError(rc);
   // Reading the schema proves that the file is a database.
   rc = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK && withLog) {
+    sqlite3_close_v2(db);
+    return Fail(ADO_E_OPENFAILED, L"Cannot open the database file \"" + settings.file + L"\": its write-ahead log \"" +
+                                      settings.file +
+                                      L"-wal\" holds changes not in the file, and on a read-only mount it cannot be "
+                                      L"read without its index \"" +
+                                      settings.file + L"-shm\" (mount it writable once, or copy the three files).");
+  }
   // A file that cannot be written (a read-only mount, an immutable file) is opened to be read: its journal
   // mode is its own, and what would write to it is refused when it is tried, with its reason.
   if (rc == SQLITE_OK && !readOnly && !memory && sqlite3_db_readonly(db, "main") != 1)
@@ -211,6 +231,10 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
     OpenDatabases& opened = Opened();
     std::lock_guard<std::mutex> hold(opened.lock);
     opened.open.emplace_back(db, std::this_thread::get_id());
+  }
+  if (!memory) {
+    const size_t slash = path.rfind('/');
+    NoteDatabaseFolder(slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash));
   }
   db_ = db;
   file_ = settings.file;

@@ -12,6 +12,7 @@
 
 #include "platform/ado/ado_internal.h"
 #include "platform/base/clock.h"
+#include "platform/base/disk_reserve.h"
 #include "platform/base/text_util.h"
 
 namespace ado {
@@ -62,11 +63,14 @@ std::wstring SqliteMessage(sqlite3* db, int rc) {
       return E_OUTOFMEMORY;
     case SQLITE_FULL:
       // A full disk is one the person can act on: said as such, not as a failure of no kind.
+      NoteRefusedWrite();
       return STG_E_MEDIUMFULL;
     case SQLITE_IOERR:
-      // A write past the process's file-size limit (a temporary file's, a journal's) as a full disk: the
-      // failed call's errno is still the thread's.
-      return errno == EFBIG ? STG_E_MEDIUMFULL : E_FAIL;
+      // A write past the process's file-size limit (a temporary file's, a journal's) finds no room too, said
+      // as the limit: the failed call's errno is still the thread's.
+      if (errno != EFBIG) return E_FAIL;
+      NoteRefusedWrite();
+      return STG_E_MEDIUMFULL;
     case SQLITE_CANTOPEN:
     case SQLITE_NOTADB:
     case SQLITE_CORRUPT:

@@ -1,6 +1,8 @@
 #include "platform/base/disk_reserve.h"
 
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -79,3 +81,34 @@ bool GiveBackDiskReserve() {
 }
 
 long DiskReservesGivenBack() { return g_givenBack; }
+
+namespace {
+std::atomic<bool> g_pastFileSizeLimit{false};
+std::string g_databaseFolder = ".";
+}  // namespace
+
+void NoteDatabaseFolder(const std::string& folder) {
+  std::lock_guard<std::mutex> hold(g_guard);
+  g_databaseFolder = folder;
+}
+
+void NoteRefusedWrite() {
+  struct rlimit limit {};
+  if (getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) {
+    g_pastFileSizeLimit = false;
+    return;
+  }
+  std::lock_guard<std::mutex> hold(g_guard);
+  struct statvfs disk {};
+  // A disk with less room than a few pages of the database is full, whatever else stopped the write.
+  g_pastFileSizeLimit = statvfs(g_databaseFolder.c_str(), &disk) == 0 &&
+                        static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize > (1ull << 20);
+}
+
+std::string NoRoomWords(const std::string& diskOf) {
+  struct rlimit limit {};
+  if (g_pastFileSizeLimit && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+    return "Plik przekroczył rozmiar dozwolony temu procesowi (ulimit -f: " + std::to_string(limit.rlim_cur) +
+           " bajtów); na dysku jest miejsce.";
+  return "Brak miejsca na dysku, na którym jest " + diskOf + ".";
+}

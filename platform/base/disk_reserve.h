@@ -16,3 +16,11 @@
 [[nodiscard]] bool GiveBackDiskReserve();
 // How many times room was given back in this process: the tests' full disk ends when it changes.
 long DiskReservesGivenBack();
+
+// A write that found no room: stopped by this process's file-size limit (ulimit -f) rather than a full disk
+// when a limit is set and the disk of the database's folder has room. Both come up from the database as one
+// error, and a person acts on each otherwise.
+void NoteDatabaseFolder(const std::string& folder);
+void NoteRefusedWrite();
+// The words for a write that found no room: the disk of what, or the limit passed with its bytes.
+std::string NoRoomWords(const std::string& diskOf);

@@ -499,4 +499,50 @@ TEST_F(EsfListTest, ADatabaseOnAReadOnlyMountIsReadAndNeverChanged) {
   }
 }
 
+// A crash after a commit leaves the commit in the write-ahead log beside the database. On a read-only mount
+// the database is read with its log (the second statement listed and printed), and where the log's index is
+// missing too it is refused naming the log, never read as the older state it holds without it.
+TEST_F(EsfListTest, ADatabaseWithItsLogOnAReadOnlyMountIsReadWithTheLogOrRefused) {
+  const std::string mounted = dir_ + "/ro";
+  std::filesystem::create_directory(mounted);
+  std::filesystem::rename(db_, mounted + "/host.db");
+  db_ = mounted + "/host.db";
+  // A reader held open keeps esf's close from copying the log into the file; the reader's own close does not.
+  sqlite3* reader = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &reader));
+  ASSERT_EQ(SQLITE_OK, sqlite3_db_config(reader, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr));
+  ASSERT_EQ(SQLITE_OK, sqlite3_exec(reader, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr));
+  ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", "--dialog",
+                    "7000:set=154=Druga,ok"}))
+      << err_.str();
+  sqlite3_close(reader);
+  ASSERT_TRUE(std::filesystem::exists(db_ + "-wal") && std::filesystem::file_size(db_ + "-wal") > 0);
+  const auto run = [&](const std::vector<std::string>& command, std::string* said) {
+    const std::string output = dir_ + "/said.txt";
+    const pid_t pid = Spawn(command, output, [mounted] { MountReadOnly(mounted); });
+    int status = 0;
+    EXPECT_EQ(pid, waitpid(pid, &status, 0));
+    std::ifstream in(output);
+    *said = std::string(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  std::string said;
+  const int listed = run({"list"}, &said);
+  if (listed == 77) GTEST_SKIP() << "no read-only mount can be made here";
+  EXPECT_EQ(0, listed) << said;
+  EXPECT_NE(std::string::npos, said.find("2\tDruga\t")) << said;
+  const std::string pdf = dir_ + "/wydruk.pdf";
+  EXPECT_EQ(0, run({"print", "2", "--out", pdf}, &said)) << said;
+  EXPECT_TRUE(std::filesystem::exists(pdf)) << said;
+
+  // Without the log's index, which a read-only mount cannot make.
+  std::filesystem::remove(db_ + "-shm");
+  for (const std::vector<std::string>& command : {std::vector<std::string>{"list"}, {"print", "2", "--out", pdf}}) {
+    SCOPED_TRACE(command.front());
+    EXPECT_EQ(1, run(command, &said)) << said;
+    EXPECT_NE(std::string::npos, said.find("write-ahead log \"" + db_ + "-wal\"")) << said;
+    EXPECT_EQ(std::string::npos, said.find("jednostka-inna-1-2")) << said;
+  }
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // The lock rows of esf commands as people meet them: a holder of another user whose process /proc hides
 // (hidepid) is alive, not ended; a command on a disk without the room to release its locks refuses before it
 // takes one; a row whose release could not be written blocks another computer only until its lease runs out.
+// A new database on a disk too small for it is refused and leaves no file, or it opens.
 #include <fcntl.h>
 #include <grp.h>
 #include <sched.h>
@@ -12,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -205,6 +207,60 @@ TEST_F(EsfLocksTest, AnEditWithoutRoomToReleaseItsLockRefusesBeforeItLocks) {
         << Slurp(dir_ + "/said-" + room + ".txt");
 }
 
+// init on a disk with little room, from none to more than a new database takes: each either refuses, naming
+// the full disk and leaving no file, or makes a database that the next command opens whole.
+TEST_F(EsfLocksTest, ANewDatabaseOnASmallDiskOpensOrIsNotMade) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root: a small file system of its own";
+  const std::string small = dir_ + "/maly", said = dir_ + "/said.txt", results = dir_ + "/results";
+  fs::create_directory(small);
+  const pid_t child = fork();
+  ASSERT_LE(0, child);
+  if (child == 0) {
+    if (!MountSmallDisk(small)) _exit(kCannot);
+    db_ = small + "/host.db";
+    const auto run = [&](const std::vector<std::string>& command) {
+      int status = 0;
+      waitpid(Spawn(command, said), &status, 0);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    std::ofstream out(results);
+    for (const int kib : {0, 16, 48, 96, 160, 256, 384, 512, 768, 1024, 1536, 2048, 4096}) {
+      fs::remove(small + "/zajete");
+      if (!FillUpTo(small, size_t(kib) << 10)) _exit(2);
+      const int code = run({"init"});
+      std::string files;
+      for (const auto& entry : fs::directory_iterator(small))
+        if (entry.path().filename() != "zajete") files += " " + entry.path().filename().string();
+      fs::remove(small + "/zajete");
+      if (code == 0) {
+        const int listed = run({"list"});
+        out << kib << ": made"
+            << (listed == 0 && IntegrityCheck() == "ok\n" ? "" : " and does not open: " + Slurp(said)) << "\n";
+      } else {
+        const std::string words = Slurp(said);
+        out << kib << ": refused" << (code == 1 ? "" : " with exit code " + std::to_string(code))
+            << (words.find("the disk is full") != std::string::npos ? "" : " without the full disk: " + words)
+            << (files.empty() ? "" : " leaving" + files) << "\n";
+      }
+      for (const char* end : {"", "-wal", "-shm"}) fs::remove(db_ + end);
+    }
+    out.flush();
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(child, waitpid(child, &status, 0));
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == kCannot) GTEST_SKIP() << "no mount namespace with a small file system here";
+  ASSERT_EQ(0, WEXITSTATUS(status));
+  const std::string got = Slurp(results);
+  size_t made = 0, refused = 0;
+  for (size_t at = 0; (at = got.find(": made\n", at)) != std::string::npos; ++at) ++made;
+  for (size_t at = 0; (at = got.find(": refused\n", at)) != std::string::npos; ++at) ++refused;
+  EXPECT_EQ(13u, made + refused) << got;
+  EXPECT_LT(0u, made) << got;
+  EXPECT_LT(0u, refused) << got;
+}
+
 // The moment as the clock the process keeps (local time).
 DATE LocalMoment(long long epoch) {
   const time_t t = time_t(epoch);
@@ -249,6 +305,13 @@ TEST_F(EsfLocksTest, ARowLeftOnAnotherComputerBlocksOnlyUntilItsLeaseRunsOut) {
   clock_.Set(LocalMoment(end - 1));
   EXPECT_EQ(1, Run(other)) << out_.str() << err_.str();
   EXPECT_NE(std::string::npos, err_.str().find("na komputerze KSIEGOWOSC")) << err_.str();
+  // The person waiting is told when the row frees.
+  const time_t frees = time_t(end);
+  std::tm local{};
+  localtime_r(&frees, &local);
+  char at[16];
+  std::strftime(at, sizeof at, "%H:%M:%S", &local);
+  EXPECT_NE(std::string::npos, err_.str().find(std::string("blokada wygaśnie o ") + at)) << err_.str();
   EXPECT_EQ("roczne", Name());
   clock_.Set(LocalMoment(end + 1));
   EXPECT_EQ(0, Run(other)) << out_.str() << err_.str();

@@ -256,7 +256,9 @@ TEST_P(EsfFileLimitTest, APassedFileSizeLimitIsSaidAndLeavesNothingHalfDone) {
     }
     ++met;
     if (code != 1) faults += at + "exit code " + std::to_string(code) + "\n";
-    if (said.find("Brak miejsca na dysku") == std::string::npos) faults += at + "not said in words:\n" + said + "\n";
+    // The disk has room: the limit is named, never a full disk.
+    if (said.find("ulimit -f") == std::string::npos) faults += at + "not said in words:\n" + said + "\n";
+    if (said.find("Brak miejsca na dysku") != std::string::npos) faults += at + "said as a full disk:\n" + said + "\n";
     if (const std::string changed = Difference(before, after); !changed.empty())
       faults += at + "refused, but changed rows:\n" + changed + said + "\n";
   }
@@ -345,7 +347,8 @@ TEST_F(EsfUnwritableFixture, AFileThatDoesNotFitOnTheDiskIsSaidToBeSo) {
     const std::string said = ReadText(output);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
     EXPECT_NE(std::string::npos, said.find("plik przekroczył rozmiar dozwolony temu procesowi")) << said;
-    EXPECT_NE(std::string::npos, said.find("(Brak miejsca na dysku)")) << said;
+    EXPECT_NE(std::string::npos, said.find("(ulimit -f)")) << said;
+    EXPECT_EQ(std::string::npos, said.find("Brak miejsca na dysku")) << said;
     EXPECT_FALSE(std::filesystem::exists(c.command[c.command.size() - 1])) << said;
   }
   if (getuid() != 0) GTEST_SKIP() << "a small file system of its own is mounted by root only";

@@ -6,10 +6,12 @@
 #include "host/print/pdf_canvas.h"
 
 #include <gtest/gtest.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
 #include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -159,6 +161,60 @@ TEST(PdfCanvasTest, RepeatedTextsPrintAsTheFirstTimeHoweverManyTextsWereKept) {
   EXPECT_EQ(count("kapitałowych:"), kRows);
   EXPECT_EQ(count("1 234,56"), kRows);
   for (size_t k = 0; k < 5; ++k) EXPECT_EQ(count("art. 15 ust. " + std::to_string(k)), kRows / 5) << k;
+  if (!HasFailure()) std::remove(path.c_str());
+}
+
+double ProcessSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// A word of tens of thousands of characters without a space is set in about the time of the same text in
+// words (pango alone takes time growing with the square of the word's length), in a paragraph and in a table
+// column, and every character of it is drawn, in order, on as many pages as the measuring canvas counted.
+TEST(PdfCanvasTest, ALongWordIsSetInTimeGrowingWithItsLength) {
+  std::string word, words;
+  for (size_t i = 0; i < 40000; ++i) {
+    word += char('a' + i % 26);
+    words += i % 8 == 7 ? ' ' : char('a' + i % 26);
+  }
+  word.replace(20000, 2, "ż");  // a character of two bytes where a piece of the text may end
+  const auto set = [](PdfCanvas& c, const std::string& text) {
+    c.Paragraph(text);
+    c.Table(kColumns, {PdfRow{{"Pozycja", text.substr(0, 8000), "", text}}});
+  };
+  double seconds[2] = {};
+  for (int k = 0; k < 2; ++k) {
+    PdfCanvas measure(PdfPageFrame{"Spółka", "", ""});
+    const double start = ProcessSeconds();
+    set(measure, k ? word : words);
+    seconds[k] = ProcessSeconds() - start;
+  }
+  EXPECT_LT(seconds[1], 4 * seconds[0] + 0.2) << "in words " << seconds[0] << " s, one word " << seconds[1] << " s";
+
+  // Drawn: its lines hold the word's characters in order, and nothing else.
+  PdfCanvas measure(PdfPageFrame{"Spółka", "", ""});
+  measure.Paragraph(word);
+  const std::string path = testing::TempDir() + "/word-" + std::to_string(getpid()) + ".pdf";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  PdfCanvas draw(PdfPageFrame{"Spółka", "", ""}, false, measure.Pages(), [&](const char* data, size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+    return true;
+  });
+  draw.Paragraph(word);
+  EXPECT_EQ(draw.Pages(), measure.Pages());
+  EXPECT_LT(5, draw.Pages());
+  draw.EndCopy();
+  std::string error;
+  ASSERT_TRUE(draw.Finish(&error)) << error;
+  out.close();
+  std::string drawn;
+  std::istringstream lines(pdftest::Command("pdftotext '" + path + "' - 2>&1"));
+  static const std::regex ofTheWord("([a-z]|ż)+");
+  for (std::string line; std::getline(lines, line);)
+    if (std::regex_match(line, ofTheWord)) drawn += line;
+  EXPECT_EQ(word, drawn);
   if (!HasFailure()) std::remove(path.c_str());
 }
 
