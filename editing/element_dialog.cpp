@@ -1,5 +1,6 @@
 #include "editing/element_dialog.h"
 
+#include <algorithm>
 #include <cwchar>
 #include <string>
 
@@ -170,6 +171,7 @@ bool CSprawozdanieFinElementDlg::CheckKrsNumber(EsfFieldError& error) {
 }
 
 void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
+  bool refused = false;
   try {
     EsfFieldError krsError;
     const bool krsOk = CheckKrsNumber(krsError);
@@ -177,8 +179,16 @@ void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
     EsfFieldErrors errors;
     std::wstring text;
     const bool built = m_pEngine->SaveXml(errors, text);
+    if (!built)
+      _com_issue_error(VktExceptionResult(FAILED(m_pEngine->LastError()) ? m_pEngine->LastError() : E_FAIL,
+                                          m_pEngine->LastErrorText().c_str()));
+    refused = !m_pEngine->Refusals().empty();
     if (!krsOk) errors.push_back(krsError);
-    if (built) {
+    // What was not refused is a report: the value stands as it is stored.
+    for (EsfFieldError& e : errors)
+      e.m_bWarning =
+          std::find(m_pEngine->Refusals().begin(), m_pEngine->Refusals().end(), e) == m_pEngine->Refusals().end();
+    if (!refused) {
       const HRESULT hr = WriteStoredXml(m_pObject->GetRecordset(0), kStoredXmlColumn, text);
       if (FAILED(hr)) _com_issue_error(hr);
     }
@@ -193,12 +203,16 @@ void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
         entry.nTemplateId = UINT(e.m_nPage);
         entry.strText = e.m_strText;
         entry.bMark = 1;
+        if (e.m_bWarning) entry.nIcon = 32515;
         SendErrorMsgToCtrl(entry);
       }
     }
+    // A value refused at its field or cell stores nothing of the window: it stays open, each refusal said
+    // where it was typed.
+    if (refused) _com_issue_error(VktExceptionResult(E_INVALIDARG, m_pEngine->Refusals().front().m_strText.c_str()));
   } catch (const _com_error& e) {
     // The XML was not stored: the person is told, and the apply that called this stops here.
-    TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
+    if (!refused) TipMsgBox(m_hWnd, "Błąd", _com_util::ToUtf8(ComErrorText(e)).c_str(), MB_ICONHAND);
     throw;
   }
 }

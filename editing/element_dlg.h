@@ -39,6 +39,8 @@ struct EsfFieldError {
   int32_t m_nRowId;   // "Id" of the row; 0 for a plain control
   int32_t m_nColumn;  // index in the column set; 0 for a plain control
   std::string m_strText;
+  // Said, yet the value stands as stored (a report, shown as a warning); otherwise the value was refused.
+  bool m_bWarning = false;
 
   bool operator==(const EsfFieldError&) const = default;
 };

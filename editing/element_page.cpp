@@ -62,6 +62,7 @@ void CSprawozdanieFinElementPageBase::AddError(const EsfFieldError& error) {
   shown.strText = error.m_strText;
   shown.hWnd = m_hWnd;
   shown.bMark = 1;
+  if (error.m_bWarning) shown.nIcon = 32515;
   CVktDialog::SendErrorMsgToCtrl(shown);
 }
 

@@ -278,7 +278,11 @@ BOOL CEsfRecordsetEditGrid::GetStyleRowCol(ROWCOL row, ROWCOL col, CGXStyle& sty
         .SetUserAttribute(PEL_CURREDIT_DECIMALS, "2")
         .SetUserAttribute(PEL_CURREDIT_DIGITS, "16");
   } else if (kind.vt == VT_I8) {
-    style.SetHorizontalAlignment(DT_RIGHT);
+    // The schemas' amount in thousands: whole, thirteen digits; typed and refused as the złoty's are.
+    style.SetHorizontalAlignment(DT_RIGHT)
+        .SetControl(PEL_IDS_CTRL_CURREDIT)
+        .SetUserAttribute(PEL_CURREDIT_DECIMALS, "0")
+        .SetUserAttribute(PEL_CURREDIT_DIGITS, "13");
   }
   if (kind.userRow) style.SetFont(CGXFont().SetItalic(TRUE));
   return TRUE;

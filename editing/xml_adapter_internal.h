@@ -6,6 +6,7 @@
 
 #include "definitions/xmldef.h"
 #include "platform/ado/ado.h"
+#include "platform/com/typed_value.h"
 #include "statement/long_text.h"
 #include "statement/xml_helpers.h"
 
@@ -30,12 +31,17 @@ inline const wptree* Walk(const wptree& from, const std::vector<std::wstring>& s
 // The children of that name, in document order.
 void Children(const wptree& parent, const std::wstring& name, std::vector<const wptree*>& out);
 
-// The text a position grid's cell is written as (column c of the position's row holding v); has tells whether
-// v is a value of the column's kind. False for a column that writes nothing.
-bool CellText(const XmlDefKolumna& c, const XmlDefPozycja& position, const _variant_t& v, std::wstring& text,
-              bool& has);
-// A number typed with a fraction, cut to its whole part.
-std::wstring WholeNumberText(const std::wstring& text);
+// The rule a position grid's cell is read by: amounts in złoty or in thousands, whole numbers, dates, flags,
+// texts (kept as they are).
+TypedRule CellRule(const XmlDefKolumna& c, const XmlDefPozycja& position);
+// The rule of a value of the kind: the schemas' amounts in złoty (VT_CY) and in thousands (whole numbers),
+// dates, flags; a text for any other.
+TypedRule ValueRule(VARTYPE kind);
+// The text a position grid's cell is written as (column c of the position's row holding v), read by its
+// rule; has tells whether v is a value of the column's kind that the rule takes, and why (when given)
+// receives the reason of one it refuses. False for a column that writes nothing.
+[[nodiscard]] bool CellText(const XmlDefKolumna& c, const XmlDefPozycja& position, const _variant_t& v,
+                            std::wstring& text, bool& has, std::string* why = nullptr);
 
 // The statement with its "%ls" replaced by the column.
 std::wstring WithColumn(const std::wstring& sql, const std::wstring& column);

@@ -135,61 +135,75 @@ bool SameFileContent(const std::wstring& stored, const std::wstring& encoded) {
 
 namespace esf_binding {
 
-std::wstring WholeNumberText(const std::wstring& text) {
-  // Cut at the decimal mark, not rounded: the schemas' amounts in thousands are whole, and a fraction typed
-  // is dropped as the columns of whole numbers drop it.
-  const std::wstring trimmed = Trim(text);
-  const size_t mark = trimmed.find_first_of(L".,");
-  if (mark == std::wstring::npos) return trimmed;
-  for (size_t i = mark + 1; i < trimmed.size(); ++i)
-    if (!std::iswdigit(trimmed[i])) return trimmed;
-  std::wstring whole = trimmed.substr(0, mark);
-  if (whole.empty() || whole == L"-" || whole == L"+") whole += L"0";
-  return whole;
+TypedRule ValueRule(VARTYPE kind) {
+  switch (kind) {
+    case VT_CY:
+      return TypedRule::Amount(2, 14);
+    case VT_I4:
+    case VT_I8:
+      return TypedRule::Amount(0, 13);
+    case VT_DATE:
+      return TypedRule::Of(TypedKind::Date);
+    case VT_BOOL:
+      return TypedRule::Of(TypedKind::Flag);
+    default:
+      return TypedRule::Text();
+  }
 }
 
-bool CellText(const XmlDefKolumna& c, const XmlDefPozycja& position, const _variant_t& v, std::wstring& text,
-              bool& has) {
-  using ConvertTools::CV2S;
-  using ConvertTools::VtDefValue;
-  const bool null = VariantIsNull(v);
-  has = false;
+TypedRule CellRule(const XmlDefKolumna& c, const XmlDefPozycja& position) {
   switch (c.m_nType) {
     case ESF_COL_AMOUNT:
-      has = v.vt == VT_CY;
-      text = null ? CV2S(VtDefValue(VT_CY)) : has ? Trim(CV2S(v)) : std::wstring();
-      return true;
-    case ESF_COL_TEXT:
-    case ESF_COL_TITLE:
-      // Blanks are a text's own: a name of two tabs is a name.
-      has = v.vt == VT_BSTR;
-      text = null ? CV2S(VtDefValue(VT_BSTR)) : has ? CV2S(v) : std::wstring();
-      return true;
+      return TypedRule::Amount(2, 14);
+    case ESF_COL_THOUSANDS:
+      return TypedRule::Amount(0, 13);
+    case ESF_COL_VALUE:
+      return ValueRule(VARTYPE(position.m_nValueCellKind));
+    default:
+      return TypedRule::Text();
+  }
+}
+
+bool CellText(const XmlDefKolumna& c, const XmlDefPozycja& position, const _variant_t& v, std::wstring& text, bool& has,
+              std::string* why) {
+  has = false;
+  text.clear();
+  // The kind of value each column keeps in its row.
+  VARTYPE held = VT_EMPTY;
+  switch (c.m_nType) {
     case ESF_COL_FILE:
       text = EncodeFileContent(v);
       has = !text.empty();
       return true;
+    case ESF_COL_AMOUNT:
+      held = VT_CY;
+      break;
     case ESF_COL_THOUSANDS:
-      has = v.vt == VT_R8;
-      // Whole numbers, truncated toward zero.
-      text = null ? CV2S(VtDefValue(VT_I4)) : has ? std::to_wstring(static_cast<long long>(v.dblVal)) : std::wstring();
-      return true;
-    case ESF_COL_VALUE: {
-      has = v.vt == VT_BSTR;
-      if (null) {
-        text = CV2S(VtDefValue(position.m_nValueCellKind));
-      } else if (has) {
-        const bool whole = position.m_nValueCellKind == VT_I8 || position.m_nValueCellKind == VT_I4;
-        const std::wstring typed = whole ? WholeNumberText(CV2S(v)) : CV2S(v);
-        text = Trim(CV2S(ConvertTools::CS2V(typed, position.m_nValueCellKind)));
-      } else {
-        text.clear();
-      }
-      return true;
-    }
+      held = VT_R8;
+      break;
+    case ESF_COL_TEXT:
+    case ESF_COL_TITLE:
+    case ESF_COL_VALUE:
+      held = VT_BSTR;
+      break;
     default:
       return false;
   }
+  const TypedRule rule = CellRule(c, position);
+  if (VariantIsNull(v)) {
+    // An empty number cell is written as its kind's zero where it is written at all.
+    if (rule.kind == TypedKind::Amount) text = rule.decimals ? L"0.00" : L"0";
+    return true;
+  }
+  if (v.vt != held) return true;
+  const TypedValue value = ReadTypedVariant(v, rule);
+  if (!value.Taken()) {
+    if (why) *why = value.why;
+    return true;
+  }
+  has = true;
+  text = value.XmlText();
+  return true;
 }
 
 }  // namespace esf_binding
@@ -340,12 +354,18 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
   switch (node.m_nSource) {
     case ESF_SRC_TYPED:
     case ESF_SRC_LIST: {
+      if (node.m_vt == VT_DATE) {
+        // Only an empty date edit is empty: 1899-12-30, the zero of dates, is a date typed (and checked).
+        const TypedValue date = ReadTypedVariant(Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_BSTR)),
+                                                 TypedRule::Of(TypedKind::Date));
+        if (!date.Taken()) return Refuse(node, name, path, date.why, items, errors);
+        if (date.empty) return false;
+        AddItem(items, name, date.XmlText());
+        return true;
+      }
       _variant_t v = Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, node.m_vt));
       if (v.vt == VT_ERROR)  // a text that is no value of the type
-        return Refuse(
-            node, name, path,
-            node.m_vt == VT_DATE ? "Niepoprawna data. Wpisz datę w postaci RRRR-MM-DD." : "Niepoprawna wartość.", items,
-            errors);
+        return Refuse(node, name, path, "Niepoprawna wartość.", items, errors);
       if (v.vt == VT_BSTR && v.bstrVal) {
         if (std::string why = NonXmlCharProblem(v.bstrVal); !why.empty())
           return Refuse(node, name, path, why, items, errors);
@@ -356,8 +376,7 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
       const bool always = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
       // The element states that no threats exist: the opposite of the check box.
       if (node.m_nControlId == ESF_CTRL_THREATS) v = _variant_t(!IsTrue(v));
-      // Only an empty date edit is empty: 1899-12-30, the zero of dates, is a date typed (and checked).
-      const bool empty = node.m_vt == VT_DATE ? VariantIsNull(v) : ConvertTools::HasDefaultValue(v);
+      const bool empty = ConvertTools::HasDefaultValue(v);
       if (empty && !always) return false;
       AddItem(items, name, ConvertTools::CV2S(v));
       return true;
@@ -492,16 +511,15 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           }
           [[fallthrough]];
         case ESF_COL_AMOUNT: {
+          if (c.m_nType == ESF_COL_AMOUNT) {
+            present = WriteItemValue(node, fields, i, TypedRule::Amount(2, 14), v, element, errors);
+            break;
+          }
           // Blanks are a text's content (a description of one space is a description); what the schema
           // does with them is the schema's.
-          const bool isText = c.m_nType == ESF_COL_TEXT;
-          present = isText ? !IsEmptyText(v) : !ConvertTools::HasDefaultValue(v);
-          const SchemaFacts* facts = isText ? FactsOf(node, c.m_strElement) : nullptr;
-          if (present || c.m_bRequired)
-            MakePath(element, MappedSteps(c.m_strElement)).data() =
-                isText ? ConvertTools::CV2S(v) : Trim(ConvertTools::CV2S(v));
-          if (present && c.m_nType == ESF_COL_TEXT)
-            CheckCellFacets(facts, ConvertTools::CV2S(v), node, fields, i, errors);
+          present = !IsEmptyText(v);
+          if (present || c.m_bRequired) MakePath(element, MappedSteps(c.m_strElement)).data() = ConvertTools::CV2S(v);
+          if (present) CheckCellFacets(FactsOf(node, c.m_strElement), ConvertTools::CV2S(v), node, fields, i, errors);
           break;
         }
         case ESF_COL_FILE: {
@@ -526,11 +544,7 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
           if (present) CheckCellFacets(FactsOf(node, c.m_strPath), ConvertTools::CV2S(v), node, fields, i, errors);
           break;
         case ESF_COL_VALUE:
-          if (v.vt == VT_BSTR) {
-            const _variant_t typed = ConvertTools::CS2V(ConvertTools::CV2S(v), node.m_vt);
-            present = !ConvertTools::HasDefaultValue(typed);
-            if (present || c.m_bRequired) element.data() = Trim(ConvertTools::CV2S(typed));
-          }
+          if (v.vt == VT_BSTR) present = WriteItemValue(node, fields, i, ValueRule(node.m_vt), v, element, errors);
           break;
         default:
           break;
@@ -546,6 +560,29 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
     added = true;
   }
   return added;
+}
+
+bool CEsfXmlDialogAdapter::WriteItemValue(const XmlDef& node, Fields* fields, size_t column, const TypedRule& rule,
+                                          const _variant_t& v, wptree& element, EsfFieldErrors& errors) {
+  const XmlDefKolumna& c = node.m_pTable->m_columns[column];
+  const TypedValue value = ReadTypedVariant(v, rule);
+  if (!value.Taken()) {
+    const EsfFieldError refusal =
+        MakeCellError(node.m_nPageId, node.m_nControlId,
+                      VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0), int32_t(column), value.why);
+    errors.push_back(refusal);
+    refusals_.push_back(refusal);
+    return false;
+  }
+  // An amount of zero is no entry, as an empty one is not; a text of blanks neither, written as it is where
+  // the column must be.
+  const bool present = rule.kind == TypedKind::Text
+                           ? !IsBlankText(value.text)
+                           : !value.empty && !(rule.kind == TypedKind::Amount && !value.number);
+  if (!present && !c.m_bRequired) return false;
+  wptree& at = c.m_nType == ESF_COL_VALUE ? element : MakePath(element, MappedSteps(c.m_strElement));
+  at.data() = value.XmlText();
+  return present;
 }
 
 bool CEsfXmlDialogAdapter::WriteLongCell(const XmlDef& node, Fields* fields, size_t column, wptree& element,
@@ -721,8 +758,6 @@ bool CEsfXmlDialogAdapter::SaveAmountChildren(const XmlDefTabela& table, int32_t
 
 bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDefPozycja& position, int32_t depth,
                                          _Recordset* rows, Items& items, EsfFieldErrors& errors) {
-  using ConvertTools::CV2S;
-  using ConvertTools::VtDefValue;
   FieldsPtr fields = rows->GetFields();
   const auto& columns = table.m_columns;
   bool wroteAny = false;
@@ -749,8 +784,17 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         }
         std::wstring text;
         bool has = false;  // a value of the column's kind was there
-        if (!CellText(c, position, v, text, has)) continue;
-        // A user row's title is shown indented by its level; the indent is the grid's, not the title's.
+        std::string why;
+        if (!CellText(c, position, v, text, has, &why)) continue;
+        if (!why.empty()) {
+          // A value its cell cannot hold is refused there, and the window's save with it.
+          errors.push_back(MakeCellError(0, 0, rowId, int32_t(i), why));
+          if (amountNode_)
+            refusals_.push_back(
+                MakeCellError(amountNode_->m_nPageId, amountNode_->m_nControlId, rowId, int32_t(i), why));
+          continue;
+        }
+        // A user position's name is shown indented by its level: the name is what follows the indent.
         if (c.m_nType == ESF_COL_TITLE)
           for (int32_t d = 1; d < depth && text.compare(0, 3, L"   ") == 0; ++d) text.erase(0, 3);
         if (has && amountNode_) {

@@ -20,6 +20,7 @@
 #include "editing/element_dlg.h"
 #include "editing/recordset_handler.h"
 #include "platform/ado/ado.h"
+#include "platform/com/typed_value.h"
 #include "statement/registry.h"
 #include "statement/schema_facts.h"
 #include "statement/xml_helpers.h"
@@ -62,6 +63,9 @@ class CEsfXmlDialogAdapter {
   // without dialog or element type, for a damaged element, or on a data-layer error; LastError then
   // holds the HRESULT and its text for the user.
   [[nodiscard]] bool SaveXml(EsfFieldErrors& errors, std::wstring& text);
+  // The values the last SaveXml refused (typed into a field or held by a cell, each no value its field
+  // takes), each at its field or cell: a window holding one stores nothing.
+  const EsfFieldErrors& Refusals() const { return refusals_; }
 
   // An empty tree handler for the position grid page, or null.
   std::unique_ptr<CRecordsetHandler> CreateGridHandler();
@@ -116,6 +120,10 @@ class CEsfXmlDialogAdapter {
   [[nodiscard]] bool WriteItems(const XmlDef& node, const std::wstring& name, Items& items, EsfFieldErrors& errors);
   // The long text of a list cell (column of the node's column set, in the row of fields) as the elements
   // of its pieces under element; false when the cell is empty.
+  // A cell of an item list read by its rule into element (its column's element, or element itself for a
+  // value); one the rule refuses is said at the cell and refused. Whether it holds an entry.
+  [[nodiscard]] bool WriteItemValue(const XmlDef& node, Fields* fields, size_t column, const TypedRule& rule,
+                                    const _variant_t& v, wptree& element, EsfFieldErrors& errors);
   [[nodiscard]] bool WriteLongCell(const XmlDef& node, Fields* fields, size_t column, wptree& element,
                                    EsfFieldErrors& errors);
   [[nodiscard]] bool WriteLongText(const XmlDef& node, const std::wstring& name, const std::wstring& path, Items& items,

@@ -6,6 +6,7 @@
 
 #include "morfalon/grid_cnt.h"
 #include "platform/com/comdef.h"
+#include "platform/com/typed_value.h"
 #include "platform/mfc/oledate.h"
 #include "platform/mfc/ui_driver.h"
 
@@ -299,29 +300,10 @@ CRecordsetBookmark::~CRecordsetBookmark() {
 
 // ---- CPelGXCurrEdit ----------------------------------------------------------------------------------
 std::string CPelGXCurrEdit::CheckAmount(const CString& text, int decimals, int digits, CString& normalized) {
-  std::string out;
-  for (char c : std::string(text.GetString())) {
-    if (c == ' ' || c == '\t') continue;
-    out += c == ',' ? '.' : c;
-  }
-  normalized = CString(out.c_str());
-  if (out.empty()) return std::string();
-  size_t i = out[0] == '-' || out[0] == '+' ? 1 : 0;
-  size_t whole = 0, fraction = 0;
-  for (; i < out.size() && out[i] >= '0' && out[i] <= '9'; ++i) ++whole;
-  if (i < out.size() && out[i] == '.')
-    for (++i; i < out.size() && out[i] >= '0' && out[i] <= '9'; ++i) ++fraction;
-  if (i != out.size() || whole + fraction == 0) return "Wpisz kwotę, np. 1234,56.";
-  if (int(fraction) > decimals)
-    return decimals == 0 ? std::string("Kwota nie może mieć części ułamkowej.")
-                         : "Kwota może mieć najwyżej " + std::to_string(decimals) + " miejsca po przecinku.";
-  // Leading zeros are no digits of the amount.
-  size_t first = out[0] == '-' || out[0] == '+' ? 1 : 0;
-  size_t significant = whole;
-  while (significant > 1 && out[first] == '0') ++first, --significant;
-  if (digits > 0 && int(significant) > digits - decimals)
-    return "Kwota może mieć najwyżej " + std::to_string(digits - decimals) + " cyfr przed przecinkiem.";
-  return std::string();
+  const TypedValue v =
+      ReadTypedText(std::wstring_view(text.Wide()), TypedRule::Amount(decimals, digits > 0 ? digits - decimals : 15));
+  normalized = CString(v.XmlText());
+  return v.why;
 }
 
 BOOL CPelGXCurrEdit::Store() {

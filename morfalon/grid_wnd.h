@@ -117,8 +117,8 @@ class CPelGXCurrEdit : public CGXEditControl {
  public:
   using CGXEditControl::CGXEditControl;
   BOOL Store() override;
-  // Why the text is no amount for a cell of these limits (empty: it is one); normalized receives the text
-  // to store.
+  // Why the text is no amount for a cell of these limits (empty: it is one); normalized receives the amount
+  // in the documents' form ("1 234,5" as "1234.50"), to store.
   static std::string CheckAmount(const CString& text, int decimals, int digits, CString& normalized);
 };
 

@@ -1,5 +1,7 @@
 // Reading an e-statement document file into a header row and new element rows.
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <map>
 #include <set>
 #include <string>
@@ -124,6 +126,23 @@ void CollectParts(Import& in) {
   }
 }
 
+// Whether the text (its sign taken off) names a number in another spelling than digits with a full stop
+// (1e20, 9.3E14, NaN, INF) that no currency value holds: such a number is past the range as its digits
+// would be.
+template <typename Ch>
+bool PastCurrencyOtherwise(std::basic_string_view<Ch> text) {
+  std::string ascii;
+  for (Ch c : text) {
+    if (c < Ch(0x21) || c > Ch(0x7E)) return false;
+    ascii += char(c);
+  }
+  double value = 0;
+  const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
+  if (end != ascii.data() + ascii.size() || ascii.empty()) return false;
+  if (error == std::errc::result_out_of_range) return true;
+  return error == std::errc() && (!std::isfinite(value) || std::fabs(value) >= 922337203685477.5807);
+}
+
 // Whether the text is a number the currency value the amounts are kept in cannot hold whole: past
 // ±922337203685477.5807, or with a fraction finer than four places. A text that is no number is not one.
 template <typename Ch>
@@ -142,7 +161,7 @@ bool PastCurrency(std::basic_string_view<Ch> text) {
   if (whole.empty() && fraction.empty()) return false;
   for (std::basic_string_view<Ch> part : {whole, fraction})
     for (Ch c : part)
-      if (c < Ch('0') || c > Ch('9')) return false;
+      if (c < Ch('0') || c > Ch('9')) return PastCurrencyOtherwise(text);
   while (!whole.empty() && whole.front() == Ch('0')) whole.remove_prefix(1);
   if (whole.size() > 15) return true;
   for (size_t i = 4; i < fraction.size(); ++i)

@@ -174,8 +174,11 @@ std::string CCommandLineUiDriver::Refusal(size_t errorsFrom, size_t boxesFrom, s
   std::string shown;
   for (size_t k = boxesFrom; shown.empty() && k < messageBoxes.size(); ++k)
     if (messageBoxes[k].Icon() == MB_ICONHAND) shown = messageBoxes[k].text;
+  // An error at a field before a warning at another: the warning's value was stored, or would have been.
   for (size_t k = tipsFrom; shown.empty() && k < tips.size(); ++k)
-    if (tips[k].icon == MB_ICONHAND || tips[k].kind == UiTipKind::ControlError) shown = tips[k].text;
+    if (tips[k].icon == MB_ICONHAND) shown = tips[k].text;
+  for (size_t k = tipsFrom; shown.empty() && k < tips.size(); ++k)
+    if (tips[k].kind == UiTipKind::ControlError) shown = tips[k].text;
   if (!shown.empty()) return OneLine(shown);
   if (errors.size() <= errorsFrom) return "";
   // A window its script left open was kept open by what it showed last (its save refused).
@@ -195,7 +198,8 @@ std::string CCommandLineUiDriver::OneLine(const std::string& text) { return ::On
 std::string CCommandLineUiDriver::RefusedTyped() const {
   for (const Typed& t : typed_)
     for (size_t k = t.tips; k < tips.size(); ++k)
-      if (tips[k].anchorId == t.control && (tips[k].kind == UiTipKind::ControlError || tips[k].icon == MB_ICONHAND))
+      // A warning at the field says what was stored; an error, what was not.
+      if (tips[k].anchorId == t.control && tips[k].icon == MB_ICONHAND)
         return OneLine(tips[k].text) + " (control " + std::to_string(t.control) + " of window " +
                std::to_string(t.window) + ", typed into by its " + t.label + ": what was typed was not stored)";
   return "";

@@ -30,6 +30,10 @@ TypedValue Refused(TypedValue v, std::string why) {
   return v;
 }
 
+int WholeDigits(const TypedRule& rule) {
+  return rule.wholeDigits < 1 ? 1 : rule.wholeDigits > 15 ? 15 : rule.wholeDigits;
+}
+
 std::string AmountExample(int decimals) {
   return decimals == 0 ? "Wpisz kwotę bez części ułamkowej, np. 1234." : "Wpisz kwotę, np. 1234,56.";
 }
@@ -46,7 +50,7 @@ TypedValue CheckAmount(TypedValue v, long long scaled, const TypedRule& rule) {
                           ? std::string("Kwota nie może mieć części ułamkowej.")
                           : "Kwota może mieć najwyżej " + std::to_string(decimals) + " miejsca po przecinku.");
   unsigned long long limit = 1;  // 10^wholeDigits, whole units
-  const int digits = rule.wholeDigits < 1 ? 1 : rule.wholeDigits > 15 ? 15 : rule.wholeDigits;
+  const int digits = WholeDigits(rule);
   for (int i = 0; i < digits; ++i) limit *= 10;
   if (magnitude / kScale >= limit)
     return Refused(v, "Kwota może mieć najwyżej " + std::to_string(digits) + " cyfr przed przecinkiem.");
@@ -74,7 +78,7 @@ TypedValue ReadAmount(TypedValue v, std::wstring_view typed, const TypedRule& ru
   if (at != s.size() || whole.size() + fraction.size() == 0) return Refused(v, AmountExample(rule.decimals));
   while (!whole.empty() && whole.front() == L'0') whole.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == L'0') fraction.remove_suffix(1);
-  const int digits = rule.wholeDigits < 1 ? 1 : rule.wholeDigits > 15 ? 15 : rule.wholeDigits;
+  const int digits = WholeDigits(rule);
   if (whole.size() > size_t(digits))
     return Refused(v, "Kwota może mieć najwyżej " + std::to_string(digits) + " cyfr przed przecinkiem.");
   if (fraction.size() > 4) {
@@ -237,8 +241,13 @@ TypedValue ReadTypedVariant(const VARIANT& value, const TypedRule& rule) {
       const double d = value.vt == VT_R8 ? value.dblVal : double(value.fltVal);
       // Written out in its places, a double is read as the text it would be typed as; one past every
       // amount (or no number at all) is refused by what it is.
-      if (!std::isfinite(d) || std::fabs(d) >= 1e18)
+      if (!std::isfinite(d))
         return Refused(v, rule.kind == TypedKind::Amount ? AmountExample(rule.decimals) : RangeText(rule));
+      if (std::fabs(d) >= 1e18)
+        return Refused(
+            v, rule.kind == TypedKind::Amount
+                   ? "Kwota może mieć najwyżej " + std::to_string(WholeDigits(rule)) + " cyfr przed przecinkiem."
+                   : RangeText(rule));
       wchar_t buf[64];
       std::swprintf(buf, 64, L"%.4f", d);
       return ReadTypedText(std::wstring_view(buf), rule);

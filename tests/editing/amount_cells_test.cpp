@@ -10,14 +10,15 @@ namespace {
 TEST(AmountText, WhatTheAmountEditorTakes) {
   struct Case {
     const char* typed;
-    const char* stored;  // the text the cell stores when taken
+    const char* stored;  // the text the cell stores when taken: the documents' form
     const char* why;     // empty: taken
   };
   const Case cases[] = {
       {"1234.56", "1234.56", ""},
-      {"1 234,5", "1234.5", ""},
+      {"1 234,5", "1234.50", ""},
+      {"-0,5", "-0.50", ""},
       {"-7.12", "-7.12", ""},
-      {"0", "0", ""},
+      {"0", "0.00", ""},
       {"", "", ""},
       {"99999999999999.99", "99999999999999.99", ""},
       {"-7.129", "", "Kwota może mieć najwyżej 2 miejsca po przecinku."},

@@ -177,37 +177,64 @@ TEST_F(NewAdditionalInformation, HoldsTheIncomeTaxTableWhetherOrNotItsPageWasOpe
   EXPECT_GE(forms, 12);
 }
 
-// In the table in thousands a fraction is cut toward zero in every column: the year values as the totals.
-TEST_F(NewAdditionalInformation, AFractionInThousandsIsCutInEveryColumn) {
+// In the table in thousands a value is whole in every column, the year values as the totals: a fraction is
+// refused at its cell, never cut; a whole value is taken in the forms it is typed in.
+TEST_F(NewAdditionalInformation, AFractionInThousandsIsRefusedInEveryColumn) {
   int32_t thousands = -1;
   for (int32_t index : OfferedTypes())
     if (const XmlDef* grid = FindGridDef(GetElementType(index), ESF_PAGE_GRID))
       for (const XmlDefKolumna& c : grid->m_pTable->m_columns)
         if (c.m_nType == ESF_COL_THOUSANDS && thousands < 0) thousands = index;
   ASSERT_GE(thousands, 0);
-  const std::wstring saved = Saved(thousands, true, [](_Recordset* rows) {
+  const struct {
+    const wchar_t* current;  // the year values of P_ID_1
+    const wchar_t* previous;
+    double total;  // P_ID_2's total under "Kwota"
+    size_t refused;
+    const wchar_t* written;  // a text the part holds when nothing was refused
+  } cases[] = {
+      {L"55.9", L"-55,9", 1234.7, 3, nullptr},
+      {L"1 234", L"-55,00", 1234.0, 0, L"<dtsf:RB>1234</dtsf:RB><dtsf:RP>-55</dtsf:RP>"},
+      {L"99999999999999", L"-9223372036854775809", 1e20, 3, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(_com_util::ToUtf8(c.current));
+    const XmlDefTypElementu* type = GetElementType(thousands);
+    FakeElementDlg dlg;
+    CEsfXmlDialogAdapter adapter(type, &dlg, Plain());
+    adapter.SetDefinition(DefinitionOf(thousands));
+    ShowAllPages(type, dlg, adapter);
+    _Recordset* rows = dlg.Recordset(ESF_PAGE_GRID, ESF_CTRL_GRID);
     ASSERT_NE(rows, nullptr);
-    // The first year rows of P_ID_1 (their own values) and of P_ID_2 (its totals under "Kwota").
     bool current = false, previous = false, total = false;
     for (rows->MoveFirst(); !rows->GetadoEOF(); rows->MoveNext()) {
       const LONG id = esf::host::VariantToLong(rows->GetCollect(kRsIdXmlDef));
       if (id == 12 && !current) {
-        rows->PutCollect(L"Value", _variant_t(L"55.9"));
+        rows->PutCollect(L"Value", _variant_t(c.current));
         current = true;
       } else if (id == 13 && !previous) {
-        rows->PutCollect(L"Value", _variant_t(L"-55.9"));
+        rows->PutCollect(L"Value", _variant_t(c.previous));
         previous = true;
       } else if (id == 16 && !total) {
-        rows->PutCollect(L"dtsf:KwotaA", _variant_t(1234.7));
+        rows->PutCollect(L"dtsf:KwotaA", _variant_t(c.total));
         total = true;
       }
       rows->Update();
     }
     ASSERT_TRUE(current && previous && total);
-  });
-  EXPECT_NE(std::wstring::npos, saved.find(L"<dtsf:RB>55</dtsf:RB>")) << _com_util::ToUtf8(saved);
-  EXPECT_NE(std::wstring::npos, saved.find(L"<dtsf:RP>-55</dtsf:RP>")) << _com_util::ToUtf8(saved);
-  EXPECT_NE(std::wstring::npos, saved.find(L"<dtsf:KwotaA>1234</dtsf:KwotaA>")) << _com_util::ToUtf8(saved);
+    EsfFieldErrors errors;
+    std::wstring saved;
+    ASSERT_TRUE(adapter.SaveXml(errors, saved)) << adapter.LastErrorText();
+    EXPECT_EQ(adapter.Refusals().size(), c.refused);
+    for (const EsfFieldError& e : adapter.Refusals())
+      EXPECT_TRUE(e.m_strText.rfind("Kwota nie może mieć części ułamkowej.", 0) == 0 ||
+                  e.m_strText.rfind("Kwota może mieć najwyżej 13 cyfr przed przecinkiem.", 0) == 0)
+          << e.m_strText;
+    std::wstring flat = saved;
+    std::erase_if(flat, [](wchar_t ch) { return ch == L'\n' || ch == L' '; });
+    if (c.written) EXPECT_NE(std::wstring::npos, flat.find(c.written)) << _com_util::ToUtf8(saved);
+    EXPECT_EQ(std::wstring::npos, flat.find(L">55<")) << _com_util::ToUtf8(saved);
+  }
 }
 
 std::string TypeName(const ::testing::TestParamInfo<int32_t>& info) { return "Type" + std::to_string(info.param); }

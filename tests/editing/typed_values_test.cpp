@@ -12,15 +12,24 @@ constexpr int kLimited = 7010, kLimitedFrom = 16639, kLimitedToRadio = 7029, kLi
 
 class TypedValues : public ElementDialogTest {
  protected:
-  // Opens the introduction with every page shown, types text into the control of the page, confirms.
-  void Type(int32_t page, int control, const std::string& text) {
+  // Opens the introduction with every page shown, types text into the control of the page, confirms. A
+  // text the field refuses keeps the window open on OK, storing nothing of it: it is then cancelled.
+  void Type(int32_t page, int control, const std::string& text, bool refused = false) {
     driver_.tips.clear();
-    EXPECT_EQ(S_OK, Edit(ElementOfPart(0), [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-                for (const auto& p : dlg.GetPages()) ShowPage(dlg, h, int32_t(p->GetTemplateID()));
-                if (control) {
-                  ASSERT_TRUE(UiSetText(UiFindControl(ShowPage(dlg, h, page)->m_hWnd, control), text));
-                }
-              }));
+    const HRESULT hr = Edit(
+        ElementOfPart(0),
+        [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+          for (const auto& p : dlg.GetPages()) ShowPage(dlg, h, int32_t(p->GetTemplateID()));
+          if (control) {
+            ASSERT_TRUE(UiSetText(UiFindControl(ShowPage(dlg, h, page)->m_hWnd, control), text));
+          }
+          if (refused) {
+            ::SendMessage(h, WM_COMMAND, IDOK, 0);
+            EXPECT_TRUE(UiIsModalOpen(h));
+          }
+        },
+        !refused);
+    EXPECT_EQ(refused ? S_FALSE : S_OK, hr);
   }
   std::string TipAt(int control) const {
     const UiTip* tip = driver_.TipAt(control);
@@ -40,13 +49,18 @@ TEST_F(TypedValues, AnEmptyOptionalTextWritesNoElementAndNoTip) {
 }
 
 TEST_F(TypedValues, ATextThatIsNoDateLeavesTheStoredDate) {
-  for (const char* typed : {"2021-13-45", "abc", "31.12"}) {
+  const std::string form = "Wpisz datę w postaci RRRR-MM-DD.";
+  for (const auto& [typed, tip] :
+       {std::pair<std::string, std::string>{"2021-13-45", "Nie ma takiego dnia: 2021-13-45. " + form},
+        {"2025-02-29", "Nie ma takiego dnia: 2025-02-29. " + form},
+        {"abc", "Niepoprawna data. " + form},
+        {"31.12", "Niepoprawna data. " + form}}) {
     SCOPED_TRACE(typed);
-    Type(kPageDates, kPeriodFrom, typed);
+    Type(kPageDates, kPeriodFrom, typed, true);
     const std::wstring after = StoredXmlOf(ElementOfPart(0));
     EXPECT_NE(after.find(L"<dtsf:DataOd>2020-01-01</dtsf:DataOd>"), std::wstring::npos) << _com_util::ToUtf8(after);
     EXPECT_EQ(after.find(L"1899-12-30"), std::wstring::npos);
-    EXPECT_EQ(TipAt(kPeriodFrom), "Niepoprawna data. Wpisz datę w postaci RRRR-MM-DD.");
+    EXPECT_EQ(TipAt(kPeriodFrom), tip);
   }
 }
 
@@ -92,7 +106,7 @@ TEST_F(TypedValues, AnIdentifierTakesAsciiDigitsOnly) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    Type(kPageIdent, c.control, c.typed);
+    Type(kPageIdent, c.control, c.typed, true);
     EXPECT_NE(StoredXmlOf(ElementOfPart(0)).find(c.stored), std::wstring::npos);
     EXPECT_EQ(TipAt(c.control),
               std::string("Wartość może zawierać tylko cyfry 0-9 (znak \"") + c.digit + "\" jest cyfrą innego pisma).");
@@ -147,7 +161,7 @@ TEST_F(TypedValues, ACharacterXmlCannotHoldIsRefusedAtItsField) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.control);
-    Type(c.page, c.control, "Nowy\x01tekst");
+    Type(c.page, c.control, "Nowy\x01tekst", true);
     const std::wstring after = StoredXmlOf(ElementOfPart(0));
     EXPECT_NE(after.find(c.stored), std::wstring::npos);
     EXPECT_EQ(after.find(L"Nowy"), std::wstring::npos);

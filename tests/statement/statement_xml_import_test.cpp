@@ -583,6 +583,7 @@ TEST(StatementXmlImport, AnAmountPastTheCurrencysRangeIsRefusedNamingIt) {
     const char* from;
     const char* to;
     const char* said;  // null: imported
+    bool yes = false;  // the schemas' question answered Yes (a number they refuse in its spelling)
   };
   const Case cases[] = {
       {"balance sheet", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>",
@@ -599,6 +600,17 @@ TEST(StatementXmlImport, AnAmountPastTheCurrencysRangeIsRefusedNamingIt) {
        "<dtsf:KwotaA>-922337203685477.58</dtsf:KwotaA>", nullptr},
       {"digits in a text", "inna_12.xml", "<dtsf:Opis>Informacja dodatkowa</dtsf:Opis>",
        "<dtsf:Opis>12345678901234567890</dtsf:Opis>", nullptr},
+      // Past the range in another spelling, as the digits are.
+      {"an exponent", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>", "<dtsf:KwotaA>1e20</dtsf:KwotaA>",
+       "kwotę 1e20 (element tns:Bilans.jin:Aktywa.dtsf:KwotaA)", true},
+      {"a negative exponent", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>", "<dtsf:KwotaA>-1e20</dtsf:KwotaA>",
+       "kwotę -1e20 (element tns:Bilans.jin:Aktywa.dtsf:KwotaA)", true},
+      {"an exponent of fifteen digits", "mikro_12.xml", "<dtsf:RB>5.00</dtsf:RB>", "<dtsf:RB>9.3e14</dtsf:RB>",
+       "kwotę 9.3e14 (element tns:InformacjeUzupelniajaceDoBilansuJednostkaMikro.", true},
+      {"not a number", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>", "<dtsf:KwotaA>NaN</dtsf:KwotaA>",
+       "kwotę NaN (element tns:Bilans.jin:Aktywa.dtsf:KwotaA)", true},
+      {"infinity", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>", "<dtsf:KwotaA>-INF</dtsf:KwotaA>",
+       "kwotę -INF (element", true},
   };
   for (const Case& c : cases) {
     std::string text = ReadFile(DataPath(c.file));
@@ -614,7 +626,7 @@ TEST(StatementXmlImport, AnAmountPastTheCurrencysRangeIsRefusedNamingIt) {
       Target t;
       const auto before = t.Snap();
       std::string error;
-      const HRESULT hr = ImportujPlik(file.path(), t.header, t.elements, Answer(false), &error);
+      const HRESULT hr = ImportujPlik(file.path(), t.header, t.elements, Answer(c.yes), &error);
       if (!c.said) {
         EXPECT_EQ(S_OK, hr) << error;
         continue;

@@ -72,6 +72,7 @@ TEST(TypedValue, AValueACellHoldsIsCheckedAsItIs) {
   EXPECT_FALSE(ReadTypedVariant(_variant_t(cy), thousands).Taken());
   EXPECT_EQ(ReadTypedVariant(_variant_t(1234.0), thousands).XmlText(), L"1234");
   EXPECT_EQ(ReadTypedVariant(_variant_t(-1234.0), thousands).XmlText(), L"-1234");
+  EXPECT_EQ(ReadTypedVariant(_variant_t(1e20), thousands).why, "Kwota może mieć najwyżej 14 cyfr przed przecinkiem.");
   for (double past : {1e20, -1e20, 9.3e14, std::nan(""), HUGE_VAL, 1.5}) {
     SCOPED_TRACE(past);
     EXPECT_FALSE(ReadTypedVariant(_variant_t(past), thousands).Taken());
