@@ -133,81 +133,6 @@ bool SameFileContent(const std::wstring& stored, const std::wstring& encoded) {
 
 }  // namespace
 
-namespace esf_binding {
-
-TypedRule ValueRule(VARTYPE kind) {
-  switch (kind) {
-    case VT_CY:
-      return TypedRule::Amount(2, 14);
-    case VT_I4:
-    case VT_I8:
-      return TypedRule::Amount(0, 13);
-    case VT_DATE:
-      return TypedRule::Of(TypedKind::Date);
-    case VT_BOOL:
-      return TypedRule::Of(TypedKind::Flag);
-    default:
-      return TypedRule::Text();
-  }
-}
-
-TypedRule CellRule(const XmlDefKolumna& c, const XmlDefPozycja& position) {
-  switch (c.m_nType) {
-    case ESF_COL_AMOUNT:
-      return TypedRule::Amount(2, 14);
-    case ESF_COL_THOUSANDS:
-      return TypedRule::Amount(0, 13);
-    case ESF_COL_VALUE:
-      return ValueRule(VARTYPE(position.m_nValueCellKind));
-    default:
-      return TypedRule::Text();
-  }
-}
-
-bool CellText(const XmlDefKolumna& c, const XmlDefPozycja& position, const _variant_t& v, std::wstring& text, bool& has,
-              std::string* why) {
-  has = false;
-  text.clear();
-  // The kind of value each column keeps in its row.
-  VARTYPE held = VT_EMPTY;
-  switch (c.m_nType) {
-    case ESF_COL_FILE:
-      text = EncodeFileContent(v);
-      has = !text.empty();
-      return true;
-    case ESF_COL_AMOUNT:
-      held = VT_CY;
-      break;
-    case ESF_COL_THOUSANDS:
-      held = VT_R8;
-      break;
-    case ESF_COL_TEXT:
-    case ESF_COL_TITLE:
-    case ESF_COL_VALUE:
-      held = VT_BSTR;
-      break;
-    default:
-      return false;
-  }
-  const TypedRule rule = CellRule(c, position);
-  if (VariantIsNull(v)) {
-    // An empty number cell is written as its kind's zero where it is written at all.
-    if (rule.kind == TypedKind::Amount) text = rule.decimals ? L"0.00" : L"0";
-    return true;
-  }
-  if (v.vt != held) return true;
-  const TypedValue value = ReadTypedVariant(v, rule);
-  if (!value.Taken()) {
-    if (why) *why = value.why;
-    return true;
-  }
-  has = true;
-  text = value.XmlText();
-  return true;
-}
-
-}  // namespace esf_binding
-
 std::string NonXmlCharProblem(std::wstring_view text) {
   uint32_t c = 0;
   if (!FindNonXmlChar(text, c)) return std::string();
@@ -509,19 +434,15 @@ bool CEsfXmlDialogAdapter::WriteItems(const XmlDef& node, const std::wstring& na
             present = WriteLongCell(node, fields, i, element, errors);
             break;
           }
-          [[fallthrough]];
-        case ESF_COL_AMOUNT: {
-          if (c.m_nType == ESF_COL_AMOUNT) {
-            present = WriteItemValue(node, fields, i, TypedRule::Amount(2, 14), v, element, errors);
-            break;
-          }
           // Blanks are a text's content (a description of one space is a description); what the schema
           // does with them is the schema's.
           present = !IsEmptyText(v);
           if (present || c.m_bRequired) MakePath(element, MappedSteps(c.m_strElement)).data() = ConvertTools::CV2S(v);
           if (present) CheckCellFacets(FactsOf(node, c.m_strElement), ConvertTools::CV2S(v), node, fields, i, errors);
           break;
-        }
+        case ESF_COL_AMOUNT:
+          present = WriteItemValue(node, fields, i, TypedRule::Amount(2, 14), v, element, errors);
+          break;
         case ESF_COL_FILE: {
           std::wstring base64 = EncodeFileContent(v);
           const int32_t rowId = VariantToLongOr(fields->GetItem(_variant_t(kRsId))->GetValue(), 0);
