@@ -13,6 +13,7 @@
 #include "platform/base/scope_exit.h"
 #include "platform/com/runtime.h"
 #include "platform/com/typed_value.h"
+#include "platform/com/variant_util.h"
 
 namespace {
 
@@ -322,6 +323,9 @@ void CFactoryObjectFieldBaseDlg::LoadValue() {
   LoadControl(dx, value);
   m_bValueLoaded = true;
   m_loadedValue = value;
+  m_loadedText.reset();
+  // What an empty field shows (a number the format proposes) is no stored value: typed, it is taken as typed.
+  if (VariantIsNull(value)) return;
   std::wstring shown;
   CVktDataExchange read(GetErrorList(), this, GetTemplateID(), TRUE);
   DSX_Text(read, GetValueCtrlId(), shown);

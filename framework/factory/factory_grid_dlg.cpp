@@ -205,17 +205,18 @@ void CFactoryObjectFieldEditGridDlg::LoadValue() {
   m_grid.m_bReadOnly = IsReadOnly() != FALSE;
 }
 
+const CCustColCfg* CFactoryObjectEditGrid::ColumnOfField(short field) {
+  if (CBaseCnt* container = GetContainer(); container && field >= 0)
+    for (const CCustColCfg& c : container->GetGridCfg().columns)
+      if (c.fieldIndex == field) return &c;
+  return nullptr;
+}
+
 BOOL CFactoryObjectEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
   CGridLocker lock(this, TRUE);
   try {
     const short field = GetFieldFromCol(col);
-    const CCustColCfg* column = nullptr;
-    if (CBaseCnt* container = GetContainer(); container && field >= 0)
-      for (const CCustColCfg& c : container->GetGridCfg().columns)
-        if (c.fieldIndex == field) {
-          column = &c;
-          break;
-        }
+    const CCustColCfg* column = ColumnOfField(field);
     if (column && column->kind == PCC_KIND_DATE_CELL) {
       CString text;
       if (CGXControl* control = GetCurrentCellControl()) control->GetCurrentText(text);
@@ -245,13 +246,7 @@ void CFactoryObjectEditGrid::OnPrepareRecordUpdate(ROWCOL row, BOOL adding) {
 BOOL CFactoryObjectEditGrid::OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR text) {
   Refusal.clear();
   const short field = GetFieldFromCol(col);
-  const CCustColCfg* column = nullptr;
-  if (CBaseCnt* container = GetContainer(); container && field >= 0)
-    for (const CCustColCfg& c : container->GetGridCfg().columns)
-      if (c.fieldIndex == field) {
-        column = &c;
-        break;
-      }
+  const CCustColCfg* column = ColumnOfField(field);
   _Recordset* rs = OnGetRecordset();
   // A list's cell stores the number of the item shown: the grid's own reading.
   if (!rs || field < 0 || !text || (column && column->kind == PCC_KIND_LIST))

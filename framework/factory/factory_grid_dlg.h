@@ -96,6 +96,8 @@ class CFactoryObjectEditGrid : public CEditGrid {
   // A typed cell goes into its record as every typed value is read; a text its column cannot take is
   // refused with its reason, kept in Refusal until a write of the row is tried again.
   BOOL OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR text) override;
+  // The column configured for the recordset's field, or null.
+  const CCustColCfg* ColumnOfField(short field);
   bool m_bReadOnly = false;
   std::wstring Refusal;
 };

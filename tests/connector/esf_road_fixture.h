@@ -138,6 +138,13 @@ class EsfRoadTest : public ::testing::Test {
     EXPECT_EQ(0, Esf({"approve", "1", "--date", "2019-03-05", "--answer", "yes"})) << output_;
     return filing;
   }
+  // A new database holding the example statement, approved and to be filed electronically.
+  void ApprovedExampleToFile() {
+    ASSERT_EQ(0, Esf({"init"})) << output_;
+    ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
+    ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
+    FiledElectronically();
+  }
   void FiledElectronically() {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));

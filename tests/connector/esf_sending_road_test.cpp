@@ -10,10 +10,7 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   GatewayProcess gateway({"--receipt-delay", "1"});
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
-  FiledElectronically();
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
 
   // Piotr's key: its certificate, too, is protected by the password, so the chooser needs the password to
   // tell the certificate, and the signing uses what the chooser opened; one password window per command.
@@ -288,10 +285,7 @@ TEST_F(EsfRoadTest, ASendWhoseLockWasTakenOverDoesNotCountTheOthersSendingAsItsO
   GatewayProcess gateway({"--receipt-delay", "100"});
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
-  FiledElectronically();
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
   ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=0,ok"})) << output_;
   const std::vector<std::string> send = {
       ESF_BIN_DIR "/esf",      "--registry", registry_, "--db", db_, "send", "1", "--dialog", "26254:ok", "--dialog",
@@ -349,10 +343,7 @@ TEST_F(EsfRoadTest, ASendAgainAfterTheSendingDataWereDeletedTakesTheNumberTheGat
   GatewayProcess gateway({"--receipt-delay", "100"});
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
-  FiledElectronically();
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
   const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
   std::vector<std::string> sign = {"sign", "1"}, send = {"send", "1", "--dialog", "26254:ok"};
   sign.insert(sign.end(), anna.begin(), anna.end());

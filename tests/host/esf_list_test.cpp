@@ -30,6 +30,9 @@ class EsfListTest : public EsfCommandTest {
     if (HasFatalFailure()) return;
     ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
   }
+  // esf run with the folder mounted read-only in its own namespace: its exit code (77 where no mount can be
+  // made), what it said in said.
+  int RunOnReadOnlyMount(const std::string& mounted, const std::vector<std::string>& command, std::string* said);
 };
 
 TEST_F(EsfListTest, WithdrawAndDeleteRunTheListsCommands) {
@@ -443,6 +446,17 @@ void MountReadOnly(const std::string& folder) {
     _exit(77);
 }
 
+int EsfListTest::RunOnReadOnlyMount(const std::string& mounted, const std::vector<std::string>& command,
+                                    std::string* said) {
+  const std::string output = dir_ + "/said.txt";
+  const pid_t pid = Spawn(command, output, [mounted] { MountReadOnly(mounted); });
+  int status = 0;
+  EXPECT_EQ(pid, waitpid(pid, &status, 0));
+  std::ifstream in(output);
+  *said = std::string(std::istreambuf_iterator<char>(in), {});
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 // A database on a file system mounted read-only is read as it stands: `list` and `print` work; every
 // command that would change it is refused with the mount as its reason, and the database is as it was.
 TEST_F(EsfListTest, ADatabaseOnAReadOnlyMountIsReadAndNeverChanged) {
@@ -460,13 +474,7 @@ TEST_F(EsfListTest, ADatabaseOnAReadOnlyMountIsReadAndNeverChanged) {
   sqlite3_close(db);
   const Rows before = ReadRows(db_, kLayout);
   const auto run = [&](const std::vector<std::string>& command, std::string* said) {
-    const std::string output = dir_ + "/said.txt";
-    const pid_t pid = Spawn(command, output, [mounted] { MountReadOnly(mounted); });
-    int status = 0;
-    EXPECT_EQ(pid, waitpid(pid, &status, 0));
-    std::ifstream in(output);
-    *said = std::string(std::istreambuf_iterator<char>(in), {});
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunOnReadOnlyMount(mounted, command, said);
   };
   std::string said;
   const int listed = run({"list"}, &said);
@@ -518,13 +526,7 @@ TEST_F(EsfListTest, ADatabaseWithItsLogOnAReadOnlyMountIsReadWithTheLogOrRefused
   sqlite3_close(reader);
   ASSERT_TRUE(std::filesystem::exists(db_ + "-wal") && std::filesystem::file_size(db_ + "-wal") > 0);
   const auto run = [&](const std::vector<std::string>& command, std::string* said) {
-    const std::string output = dir_ + "/said.txt";
-    const pid_t pid = Spawn(command, output, [mounted] { MountReadOnly(mounted); });
-    int status = 0;
-    EXPECT_EQ(pid, waitpid(pid, &status, 0));
-    std::ifstream in(output);
-    *said = std::string(std::istreambuf_iterator<char>(in), {});
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return RunOnReadOnlyMount(mounted, command, said);
   };
   std::string said;
   const int listed = run({"list"}, &said);

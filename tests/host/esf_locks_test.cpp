@@ -39,6 +39,12 @@ class EsfLocksTest : public EsfCommandTest {
  protected:
   DATE Today() const override { return EsfDate(2026, 3, 20); }
 
+  // esf started and waited for, what it said written to said: its exit code, -1 where it did not exit.
+  int RunWaited(const std::vector<std::string>& command, const std::string& said) {
+    int status = 0;
+    waitpid(Spawn(command, said), &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   // Statement 1, imported from the example file.
   void ImportStatement() {
     const std::string file = dir_ + "/roczne.xml";
@@ -168,11 +174,7 @@ TEST_F(EsfLocksTest, AnEditWithoutRoomToReleaseItsLockRefusesBeforeItLocks) {
   if (child == 0) {
     if (!MountSmallDisk(small)) _exit(kCannot);
     db_ = small + "/host.db";
-    const auto run = [&](const std::vector<std::string>& command) {
-      int status = 0;
-      waitpid(Spawn(command, said), &status, 0);
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    const auto run = [&](const std::vector<std::string>& command) { return RunWaited(command, said); };
     std::ofstream out(results);
     for (const size_t room : {size_t(128) << 10, size_t(240) << 10}) {
       for (const char* end : {"", "-wal", "-shm"}) fs::remove(db_ + end);
@@ -218,11 +220,7 @@ TEST_F(EsfLocksTest, ANewDatabaseOnASmallDiskOpensOrIsNotMade) {
   if (child == 0) {
     if (!MountSmallDisk(small)) _exit(kCannot);
     db_ = small + "/host.db";
-    const auto run = [&](const std::vector<std::string>& command) {
-      int status = 0;
-      waitpid(Spawn(command, said), &status, 0);
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    };
+    const auto run = [&](const std::vector<std::string>& command) { return RunWaited(command, said); };
     std::ofstream out(results);
     for (const int kib : {0, 16, 48, 96, 160, 256, 384, 512, 768, 1024, 1536, 2048, 4096}) {
       fs::remove(small + "/zajete");
