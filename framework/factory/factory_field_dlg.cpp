@@ -125,17 +125,25 @@ FieldRefusal::FieldRefusal(const std::wstring& reason)
         return info;
       }()) {}
 
+TypedRule FieldRule(VARTYPE vt, LONG maxLength) {
+  switch (vt) {
+    case VT_CY:
+      return TypedRule::Amount(4, 15);  // a currency value's places and its whole digits
+    case VT_DATE:
+      return TypedRule::Of(TypedKind::Date);
+    case VT_I4:
+      return TypedRule::WholeNumber(std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
+    case VT_I8:
+      return TypedRule::WholeNumber();
+    case VT_BOOL:
+      return TypedRule::Of(TypedKind::Flag);
+    default:
+      return TypedRule::Text(maxLength > 0 ? size_t(maxLength) : 0);
+  }
+}
+
 _variant_t FieldValueFromText(const std::wstring& text, VARTYPE vt, LONG maxLength) {
-  TypedRule rule = TypedRule::Text(maxLength > 0 ? size_t(maxLength) : 0);
-  if (vt == VT_CY)
-    rule = TypedRule::Amount(4, 15);  // a currency value's places and its whole digits
-  else if (vt == VT_DATE)
-    rule = TypedRule::Of(TypedKind::Date);
-  else if (vt == VT_I4)
-    rule = TypedRule::WholeNumber(std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
-  else if (vt == VT_BOOL)
-    rule = TypedRule::Of(TypedKind::Flag);
-  const TypedValue read = ReadTypedText(std::wstring_view(text), rule);
+  const TypedValue read = ReadTypedText(std::wstring_view(text), FieldRule(vt, maxLength));
   if (!read.Taken()) throw FieldRefusal(_com_util::FromUtf8(read.why));
   // A text is stored as typed, an emptied one too.
   if (vt == VT_BSTR) return _variant_t(text.c_str());

@@ -12,6 +12,7 @@
 #include "framework/factory/factory_object.h"
 #include "morfalon/numbering_formats.h"
 #include "morfalon/vkt_dialog.h"
+#include "platform/com/typed_value.h"
 
 constexpr int FO_IDC_VALUE = 1387;
 constexpr int FO_IDC_LABEL = 1388;
@@ -42,6 +43,9 @@ class FieldRefusal : public _com_error {
  public:
   explicit FieldRefusal(const std::wstring& reason);
 };
+// The rule a typed text of a value of type vt is read by: an amount in a currency value's places, a date, a
+// whole number within the type, a flag; any other type a text of maxLength characters at most (0: any).
+TypedRule FieldRule(VARTYPE vt, LONG maxLength);
 // The typed text as a value of type vt (VT_BSTR, VT_CY, VT_DATE, VT_I4): the text as typed, an amount or a
 // date as an accountant types them, an empty text Null (a text of VT_BSTR stays ""); a text longer than
 // maxLength characters (when it is above 0) or that is no value of the type raises FieldRefusal.

@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <limits>
 
+#include "framework/factory/factory_field_dlg.h"
 #include "framework/factory/factory_helpers.h"
 #include "framework/factory/factory_trafnik_dlg.h"
 #include "morfalon/grid_wnd.h"
@@ -116,25 +117,26 @@ CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid
 bool TypedCellValue(_Recordset* rs, short field, const std::wstring& text, _variant_t* value, std::wstring* why) {
   FieldPtr column = rs->GetFields()->GetItem(LONG(field));
   const DataTypeEnum type = column->GetType();
-  TypedRule rule;
+  VARTYPE vt = VT_EMPTY;
+  LONG size = 0;
   switch (type) {
     case adCurrency:
-      rule = TypedRule::Amount(4, 15);  // a currency value's places and its whole digits
+      vt = VT_CY;
       break;
     case adDate:
     case adDBTimeStamp:
-      rule = TypedRule::Of(TypedKind::Date);
+      vt = VT_DATE;
       break;
     case adBoolean:
-      rule = TypedRule::Of(TypedKind::Flag);
+      vt = VT_BOOL;
       break;
     case adTinyInt:
     case adSmallInt:
     case adInteger:
-      rule = TypedRule::WholeNumber(std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
+      vt = VT_I4;
       break;
     case adBigInt:
-      rule = TypedRule::WholeNumber();
+      vt = VT_I8;
       break;
     case adChar:
     case adVarChar:
@@ -142,13 +144,15 @@ bool TypedCellValue(_Recordset* rs, short field, const std::wstring& text, _vari
     case adVarWChar:
     case adLongVarChar:
     case adLongVarWChar:
-      rule = TypedRule::Text(size_t(std::max(0L, long(column->GetDefinedSize()))));
+      vt = VT_BSTR;
+      size = std::max(0L, long(column->GetDefinedSize()));
       break;
     default:
       *value = text.empty() ? _variant_t() : _variant_t(text.c_str());
       if (text.empty()) value->vt = VT_NULL;
       return true;
   }
+  const TypedRule rule = FieldRule(vt, size);
   const TypedValue read = ReadTypedText(std::wstring_view(text), rule);
   if (!read.Taken()) {
     *why = _com_util::FromUtf8(read.why);

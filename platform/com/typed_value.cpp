@@ -34,26 +34,34 @@ int WholeDigits(const TypedRule& rule) {
   return rule.wholeDigits < 1 ? 1 : rule.wholeDigits > 15 ? 15 : rule.wholeDigits;
 }
 
+int Places(const TypedRule& rule) { return rule.decimals < 0 ? 0 : rule.decimals > 4 ? 4 : rule.decimals; }
+
+std::string TooManyPlaces(const TypedRule& rule) {
+  const int decimals = Places(rule);
+  return decimals == 0 ? std::string("Kwota nie może mieć części ułamkowej.")
+                       : "Kwota może mieć najwyżej " + std::to_string(decimals) + " miejsca po przecinku.";
+}
+
+std::string TooManyDigits(int digits) {
+  return "Kwota może mieć najwyżej " + std::to_string(digits) + " cyfr przed przecinkiem.";
+}
+
 std::string AmountExample(int decimals) {
   return decimals == 0 ? "Wpisz kwotę bez części ułamkowej, np. 1234." : "Wpisz kwotę, np. 1234,56.";
 }
 
 // Checks a currency value (in ten-thousandths) against the rule's places and digits.
 TypedValue CheckAmount(TypedValue v, long long scaled, const TypedRule& rule) {
-  const int decimals = rule.decimals < 0 ? 0 : rule.decimals > 4 ? 4 : rule.decimals;
+  const int decimals = Places(rule);
   const unsigned long long magnitude =
       scaled < 0 ? 0ull - static_cast<unsigned long long>(scaled) : static_cast<unsigned long long>(scaled);
   unsigned long long step = 1;
   for (int i = decimals; i < 4; ++i) step *= 10;
-  if (magnitude % step != 0)
-    return Refused(v, decimals == 0
-                          ? std::string("Kwota nie może mieć części ułamkowej.")
-                          : "Kwota może mieć najwyżej " + std::to_string(decimals) + " miejsca po przecinku.");
+  if (magnitude % step != 0) return Refused(v, TooManyPlaces(rule));
   unsigned long long limit = 1;  // 10^wholeDigits, whole units
   const int digits = WholeDigits(rule);
   for (int i = 0; i < digits; ++i) limit *= 10;
-  if (magnitude / kScale >= limit)
-    return Refused(v, "Kwota może mieć najwyżej " + std::to_string(digits) + " cyfr przed przecinkiem.");
+  if (magnitude / kScale >= limit) return Refused(v, TooManyDigits(digits));
   v.number = scaled;
   v.decimals = decimals;
   v.empty = false;
@@ -79,20 +87,14 @@ TypedValue ReadAmount(TypedValue v, std::wstring_view typed, const TypedRule& ru
   while (!whole.empty() && whole.front() == L'0') whole.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == L'0') fraction.remove_suffix(1);
   const int digits = WholeDigits(rule);
-  if (whole.size() > size_t(digits))
-    return Refused(v, "Kwota może mieć najwyżej " + std::to_string(digits) + " cyfr przed przecinkiem.");
-  if (fraction.size() > 4) {
-    const int decimals = rule.decimals < 0 ? 0 : rule.decimals > 4 ? 4 : rule.decimals;
-    return Refused(v, decimals == 0
-                          ? std::string("Kwota nie może mieć części ułamkowej.")
-                          : "Kwota może mieć najwyżej " + std::to_string(decimals) + " miejsca po przecinku.");
-  }
+  if (whole.size() > size_t(digits)) return Refused(v, TooManyDigits(digits));
+  if (fraction.size() > 4) return Refused(v, TooManyPlaces(rule));
   unsigned long long magnitude = 0;  // at most 15 digits and 4 places: within 64 bits
   for (wchar_t c : whole) magnitude = magnitude * 10 + unsigned(c - L'0');
   for (size_t i = 0; i < 4; ++i) magnitude = magnitude * 10 + (i < fraction.size() ? unsigned(fraction[i] - L'0') : 0u);
   // Fifteen whole digits may pass what a currency value holds.
   if (magnitude > (negative ? 9223372036854775808ull : 9223372036854775807ull))
-    return Refused(v, "Kwota może mieć najwyżej " + std::to_string(digits - 1) + " cyfr przed przecinkiem.");
+    return Refused(v, TooManyDigits(digits - 1));
   const long long scaled =
       negative ? (magnitude == 0 ? 0 : -static_cast<long long>(magnitude - 1) - 1) : static_cast<long long>(magnitude);
   return CheckAmount(v, scaled, rule);
@@ -244,10 +246,7 @@ TypedValue ReadTypedVariant(const VARIANT& value, const TypedRule& rule) {
       if (!std::isfinite(d))
         return Refused(v, rule.kind == TypedKind::Amount ? AmountExample(rule.decimals) : RangeText(rule));
       if (std::fabs(d) >= 1e18)
-        return Refused(
-            v, rule.kind == TypedKind::Amount
-                   ? "Kwota może mieć najwyżej " + std::to_string(WholeDigits(rule)) + " cyfr przed przecinkiem."
-                   : RangeText(rule));
+        return Refused(v, rule.kind == TypedKind::Amount ? TooManyDigits(WholeDigits(rule)) : RangeText(rule));
       wchar_t buf[64];
       std::swprintf(buf, 64, L"%.4f", d);
       return ReadTypedText(std::wstring_view(buf), rule);
@@ -259,7 +258,7 @@ TypedValue ReadTypedVariant(const VARIANT& value, const TypedRule& rule) {
     const long long n = wide.llVal;
     if (rule.kind == TypedKind::WholeNumber) return Finish(CheckWhole(v, n, rule), rule);
     if (n > std::numeric_limits<long long>::max() / kScale || n < std::numeric_limits<long long>::min() / kScale)
-      return Refused(v, "Kwota może mieć najwyżej " + std::to_string(rule.wholeDigits) + " cyfr przed przecinkiem.");
+      return Refused(v, TooManyDigits(WholeDigits(rule)));
     return Finish(CheckAmount(v, n * kScale, rule), rule);
   }
   if (value.vt == VT_BOOL && rule.kind == TypedKind::Flag) {
