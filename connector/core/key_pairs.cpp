@@ -212,7 +212,9 @@ std::string_view PemKeyBlock(std::string_view bytes) {
   for (size_t at = bytes.find(kBegin); at != std::string_view::npos; at = bytes.find(kBegin, at + 1)) {
     if (at > 0 && bytes[at - 1] != '\n') continue;
     const size_t line = bytes.find('\n', at);
-    const std::string_view begin = bytes.substr(at, line == std::string_view::npos ? line : line - at);
+    std::string_view begin = bytes.substr(at, line == std::string_view::npos ? line : line - at);
+    // A file kept on Windows ends its lines with CR LF.
+    if (!begin.empty() && begin.back() == '\r') begin.remove_suffix(1);
     const std::string_view label = begin.substr(kBegin.size());
     if (label.size() < kLabelEnd.size() || label.substr(label.size() - kLabelEnd.size()) != kLabelEnd) continue;
     const std::string end = "-----END " + std::string(label);

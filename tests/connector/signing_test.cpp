@@ -532,6 +532,16 @@ TEST_F(ConnectorTest, AKeyFileInALegacyEncryptionOpensWithItsPasswordAndSigns) {
 // One PEM file as offices keep it: the signer's certificate, its authority and the key in any order, the key
 // EC (P-256, P-384) or RSA, encrypted in the traditional form (Proc-Type and DEK-Info headers), as PKCS#8 or not
 // at all. Each opens with its password and signs; the signature carries the authority and holds under the root.
+// The text with each line ended by CR LF.
+std::string WithCrLf(const std::string& text) {
+  std::string out;
+  for (char c : text) {
+    if (c == '\n' && (out.empty() || out.back() != '\r')) out += '\r';
+    out += c;
+  }
+  return out;
+}
+
 TEST_F(ConnectorTest, APemKeyFileSignsWhateverTheOrderAndFormOfItsBlocks) {
   constexpr char kPassword[] = "Haslo-Biura";
   const struct {
@@ -583,11 +593,13 @@ TEST_F(ConnectorTest, APemKeyFileSignsWhateverTheOrderAndFormOfItsBlocks) {
           file += b == kCertificate ? certificate : b == kAuthority ? ReadFile(chain.authorityCert) : key;
           named += b == kCertificate ? " certificate" : b == kAuthority ? " authority" : " key";
         }
+        // A file kept on Windows ends its lines with CR LF: every other order is written so.
+        if (n % 2) file = WithCrLf(file);
         WriteFile(keys + "/biuro.pem", file);
         SetSetting(L"CertificateFolder", keys);
         const std::string signedFile = keys + "/signed.xml";
         std::filesystem::copy_file(statement, signedFile);
-        SCOPED_TRACE(std::string(k.what) + ", " + f.what + ":" + named);
+        SCOPED_TRACE(std::string(k.what) + ", " + f.what + ":" + named + (n % 2 ? ", CR LF" : ""));
         const size_t asked = ui.dialogs.size();
         if (!f.options.empty()) ui.OnDialog(30002).SetText(1002, kPassword).Ok();
         const HRESULT hr = Sign(signedFile, thumbprint, nullptr);
