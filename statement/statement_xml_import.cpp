@@ -127,8 +127,8 @@ void CollectParts(Import& in) {
 }
 
 // Whether the text (its sign taken off) names a number in another spelling than digits with a full stop
-// (1e20, 9.3E14, NaN, INF) that no currency value holds: such a number is past the range as its digits
-// would be.
+// (1e20, 9.3E14, NaN, INF, 1e-5) that no currency value holds whole: such a number is past the range, or
+// finer than its places, as its digits would be.
 template <typename Ch>
 bool PastCurrencyOtherwise(std::basic_string_view<Ch> text) {
   std::string ascii;
@@ -140,7 +140,11 @@ bool PastCurrencyOtherwise(std::basic_string_view<Ch> text) {
   const auto [end, error] = std::from_chars(ascii.data(), ascii.data() + ascii.size(), value);
   if (end != ascii.data() + ascii.size() || ascii.empty()) return false;
   if (error == std::errc::result_out_of_range) return true;
-  return error == std::errc() && (!std::isfinite(value) || std::fabs(value) >= 922337203685477.5807);
+  if (error != std::errc()) return false;
+  if (!std::isfinite(value) || std::fabs(value) >= 922337203685477.5807) return true;
+  // A fraction finer than four places (1e-5), as its digits would be.
+  const double scaled = value * 10000;
+  return std::fabs(scaled - std::round(scaled)) > 1e-9 * std::fmax(1.0, std::fabs(scaled));
 }
 
 // Whether the text is a number the currency value the amounts are kept in cannot hold whole: past

@@ -611,6 +611,12 @@ TEST(StatementXmlImport, AnAmountPastTheCurrencysRangeIsRefusedNamingIt) {
        "kwotę NaN (element tns:Bilans.jin:Aktywa.dtsf:KwotaA)", true},
       {"infinity", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>", "<dtsf:KwotaA>-INF</dtsf:KwotaA>",
        "kwotę -INF (element", true},
+      {"a fraction finer than four places", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>",
+       "<dtsf:KwotaA>0.00001</dtsf:KwotaA>", "kwotę 0.00001 (element tns:Bilans.jin:Aktywa.dtsf:KwotaA)", true},
+      {"the same in an exponent", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>",
+       "<dtsf:KwotaA>1E-5</dtsf:KwotaA>", "kwotę 1E-5 (element tns:Bilans.jin:Aktywa.dtsf:KwotaA)", true},
+      {"an exponent the currency holds", "inna_12.xml", "<dtsf:KwotaA>1500.00</dtsf:KwotaA>",
+       "<dtsf:KwotaA>1.5e3</dtsf:KwotaA>", nullptr, true},
   };
   for (const Case& c : cases) {
     std::string text = ReadFile(DataPath(c.file));
