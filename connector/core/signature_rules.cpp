@@ -279,7 +279,7 @@ bool EcdsaDer(const std::string& raw, std::string* der) {
 }
 
 bool ValueHolds(EVP_PKEY* key, const AlgorithmRule& method, const std::string& signedInfo, const std::string& value) {
-  if (EVP_PKEY_base_id(key) != method.keyType) return false;
+  if (!key || EVP_PKEY_base_id(key) != method.keyType) return false;
   std::string der;
   const std::string& signature = method.keyType == EVP_PKEY_EC ? der : value;
   if (method.keyType == EVP_PKEY_EC && !EcdsaDer(value, &der)) return false;
@@ -297,7 +297,8 @@ bool ValueHolds(EVP_PKEY* key, const AlgorithmRule& method, const std::string& s
   return holds;
 }
 
-std::vector<X509Ptr> KeyInfoCertificates(xmlNodePtr signature, bool* tooMany) {
+// The certificates of the KeyInfo that can be read; why the first that cannot be is not, in unreadable.
+std::vector<X509Ptr> KeyInfoCertificates(xmlNodePtr signature, bool* tooMany, std::string* unreadable) {
   std::vector<X509Ptr> certs;
   *tooMany = false;
   xmlNodePtr keyInfo = nullptr;
@@ -314,7 +315,13 @@ std::vector<X509Ptr> KeyInfoCertificates(xmlNodePtr signature, bool* tooMany) {
       bool ok = false;
       const std::string der = Base64Decoded(NodeText(c), &ok);
       const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-      if (X509* cert = ok ? d2i_X509(nullptr, &p, long(der.size())) : nullptr) certs.emplace_back(cert);
+      if (X509* cert = ok ? d2i_X509(nullptr, &p, long(der.size())) : nullptr) {
+        certs.emplace_back(cert);
+      } else if (unreadable->empty()) {
+        const std::string reason = ok ? OpenSslReason() : "nie jest zapisany w base64";
+        *unreadable = "zawiera certyfikat, którego nie można odczytać" +
+                      (reason.empty() ? std::string(".") : " (" + reason + ").");
+      }
       ERR_clear_error();
     }
   }
@@ -458,13 +465,14 @@ std::string AlgorithmProblem(xmlNodePtr signature) {
 X509Ptr SignerOf(xmlNodePtr signature, std::vector<X509Ptr>* others, std::string* problem) {
   others->clear();
   bool tooMany = false;
-  std::vector<X509Ptr> certs = KeyInfoCertificates(signature, &tooMany);
+  std::string unreadable;
+  std::vector<X509Ptr> certs = KeyInfoCertificates(signature, &tooMany, &unreadable);
   if (tooMany) {
     *problem = "zawiera więcej niż " + std::to_string(kMaxKeyInfoCertificates) + " certyfikatów.";
     return nullptr;
   }
   if (certs.empty()) {
-    *problem = kNoCertificate;
+    *problem = unreadable.empty() ? kNoCertificate : unreadable;
     return nullptr;
   }
   xmlNodePtr info = FindBelow(signature, "SignedInfo", kDSigNs);
@@ -489,14 +497,26 @@ X509Ptr SignerOf(xmlNodePtr signature, std::vector<X509Ptr>* others, std::string
     return nullptr;
   }
   X509Ptr signer;
+  // A certificate read whole may still carry a key that cannot be (a point off its curve, an algorithm
+  // nobody knows): it made no value, and when none did, it is the reason.
+  std::string keyless;
   for (X509Ptr& cert : certs) {
-    if (!signer && ValueHolds(X509_get0_pubkey(cert.get()), *method, canonical, value))
+    EVP_PKEY* key = signer ? nullptr : X509_get0_pubkey(cert.get());
+    if (!signer && !key && keyless.empty()) {
+      const std::string reason = OpenSslReason();
+      keyless = "złożono certyfikatem, którego klucza publicznego nie można odczytać" +
+                (reason.empty() ? std::string(".") : " (" + reason + ").");
+    }
+    if (key && ValueHolds(key, *method, canonical, value))
       signer = std::move(cert);
     else
       others->push_back(std::move(cert));
   }
   ERR_clear_error();
-  if (!signer) *problem = "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi.";
+  if (!signer)
+    *problem = !keyless.empty()      ? keyless
+               : !unreadable.empty() ? unreadable
+                                     : "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi.";
   return signer;
 }
 

@@ -57,6 +57,8 @@ std::string CertificateProblem(X509* cert) {
   const uint32_t usage = X509_get_key_usage(cert);
   const bool hasUsage = (flags & EXFLAG_KUSAGE) != 0;
   std::string problems;
+  // An extension that cannot be read leaves what the certificate is for unknown.
+  if (flags & EXFLAG_INVALID) AddProblem(&problems, "złożono certyfikatem, którego rozszerzeń nie można odczytać.");
   if ((flags & EXFLAG_CA) || (hasUsage && (usage & (KU_KEY_CERT_SIGN | KU_CRL_SIGN))))
     AddProblem(&problems, "złożono certyfikatem urzędu certyfikacji, a nie certyfikatem osoby podpisującej.");
   if (!hasUsage || !(usage & (KU_DIGITAL_SIGNATURE | KU_NON_REPUDIATION)))

@@ -298,7 +298,10 @@ X509Ptr KeyInfoCertificate(xmlNodePtr signature) {
                                 reinterpret_cast<const unsigned char*>(base64.data()), int(base64.size()));
   if (n <= 0) return nullptr;
   const unsigned char* p = reinterpret_cast<const unsigned char*>(der.data());
-  return X509Ptr(d2i_X509(nullptr, &p, n));
+  X509Ptr cert(d2i_X509(nullptr, &p, n));
+  // One that cannot be read names nobody; its reason is the signature check's to tell.
+  if (!cert) ERR_clear_error();
+  return cert;
 }
 
 xmlNodePtr SignedPropertiesOf(xmlNodePtr signature) {

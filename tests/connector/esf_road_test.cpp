@@ -62,6 +62,23 @@ TEST_F(EsfRoadTest, ImportSignedTakesAFilingSignedElsewhereAndNoForgery) {
   EXPECT_EQ(genuine, StoredSigned());
 }
 
+// A file whose signer's certificate was changed where a reader decodes it (its key, its extensions, its names)
+// is shown with the reason and refused: esf ends with its answer, and nothing is stored.
+TEST_F(EsfRoadTest, ImportSignedRefusesACertificateItCannotReadWithItsReason) {
+  Settings("https://127.0.0.1:1/");
+  const std::string filing = ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  const std::string file = dir_ + "/podpisany.xml";
+  for (const Forgery& c : MutatedCertificates(SignedAtTheEnd(filing, Pki().keyFolder + "/anna.pem"))) {
+    SCOPED_TRACE(c.what);
+    WriteFile(file, c.file);
+    EXPECT_EQ(1, Esf({"import-signed", "1", file, "--dialog", "26259:ok"})) << output_;
+    // Neither trusted nor valid, with the reason.
+    EXPECT_NE(output_.find(" | Nie | Nie | Ważność: " + c.reason), std::string::npos) << output_;
+    EXPECT_EQ("", Sending());
+  }
+}
+
 // A signed file is taken in when it signs what the statement says, however it is written, and refused with
 // the comparison's reason when it signs another statement, which leaves the stored signed file as it was.
 TEST_F(EsfRoadTest, ImportSignedTakesTheStatementHoweverWrittenAndNoOtherStatement) {

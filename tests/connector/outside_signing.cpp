@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <ctime>
@@ -464,6 +465,56 @@ std::vector<Forgery> Forgeries(const std::string& statement) {
        "podpisem."},
       {"a signature value that does not match the signed data", wrongValue,
        signer + "jest nieprawidłowy: wartość podpisu nie zgadza się z podpisanymi danymi."},
+  };
+}
+
+std::vector<Forgery> MutatedCertificates(const std::string& signedFile) {
+  const std::string open = "<ds:X509Certificate>", close = "</ds:X509Certificate>";
+  const size_t from = signedFile.find(open) + open.size(), to = signedFile.find(close, from);
+  EXPECT_NE(signedFile.find(open), std::string::npos);
+  std::string base64;
+  for (char c : signedFile.substr(from, to - from))
+    if (!std::isspace(static_cast<unsigned char>(c))) base64 += c;
+  std::string der(base64.size() / 4 * 3 + 3, '\0');
+  const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(der.data()),
+                                reinterpret_cast<const unsigned char*>(base64.data()), int(base64.size()));
+  der.resize(size_t(std::max(n, 0)) - size_t(std::count(base64.end() - 2, base64.end(), '=')));
+  const auto withCertificate = [&](const std::string& changed) {
+    std::string text(4 * ((changed.size() + 2) / 3) + 1, '\0');
+    text.resize(size_t(EVP_EncodeBlock(reinterpret_cast<unsigned char*>(text.data()),
+                                       reinterpret_cast<const unsigned char*>(changed.data()), int(changed.size()))));
+    return signedFile.substr(0, from) + text + signedFile.substr(to);
+  };
+  // The byte at offset past the first occurrence of the pattern set to value.
+  const auto mutated = [&](std::initializer_list<int> pattern, size_t offset, int value) {
+    std::string bytes;
+    for (int b : pattern) bytes += char(b);
+    const size_t at = der.find(bytes);
+    EXPECT_NE(at, std::string::npos) << "no such bytes in the certificate";
+    std::string changed = der;
+    if (at != std::string::npos) changed[at + offset] = char(value);
+    return withCertificate(changed);
+  };
+  const std::string keyless = "złożono certyfikatem, którego klucza publicznego nie można odczytać (";
+  const std::string unreadable = "zawiera certyfikat, którego nie można odczytać (";
+  const size_t point = der.find(std::string("\x03\x42\x00\x04", 4));
+  std::string offCurve = der;
+  if (point != std::string::npos) offCurve[point + 20] = char(offCurve[point + 20] ^ 0x01);
+  return {
+      {"its EC point off its curve", withCertificate(offCurve), keyless},
+      {"its key's algorithm unknown", mutated({0x06, 0x07, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x02, 0x01}, 8, 0x05),
+       keyless},
+      {"its key's curve unknown", mutated({0x06, 0x08, 0x2A, 0x86, 0x48, 0xCE, 0x3D, 0x03, 0x01, 0x07}, 9, 0x7F),
+       keyless},
+      {"its key usage no bit string", mutated({0x55, 0x1D, 0x0F, 0x01, 0x01, 0xFF, 0x04, 0x04, 0x03}, 8, 0x04),
+       "złożono certyfikatem, którego rozszerzeń nie można odczytać"},
+      {"its basic constraints no sequence", mutated({0x55, 0x1D, 0x13, 0x04, 0x02, 0x30, 0x00}, 5, 0x04),
+       "złożono certyfikatem, którego rozszerzeń nie można odczytać"},
+      {"its name in a string type that cannot hold it", mutated({0x0C, 0x0A, 'A', 'n', 'n', 'a'}, 0, 0x1C), unreadable},
+      {"its issuer's name in a string type that cannot hold it", mutated({0x0C, 0x0A, 'T', 'e', 's', 't'}, 0, 0x1C),
+       unreadable},
+      {"its name without a common name", mutated({0x55, 0x04, 0x03, 0x0C, 0x0A, 'A', 'n', 'n', 'a'}, 2, 0x7F), ""},
+      {"cut short", withCertificate(der.substr(0, der.size() / 2)), unreadable},
   };
 }
 

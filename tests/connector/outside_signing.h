@@ -132,6 +132,11 @@ struct Forgery {
 // tests' authority.
 std::vector<Forgery> Forgeries(const std::string& statement);
 
+// The file signed by Anna Nowak (EC P-256) with the certificate of its KeyInfo changed where a reader decodes
+// it: its key, the key's algorithm, its extensions, its names, its end; each with the reason its refusal
+// gives ("" for a certificate that only its authority no longer vouches for).
+std::vector<Forgery> MutatedCertificates(const std::string& signedFile);
+
 // Signatures of the statement whose signed properties are bound, or not, to them: Podpis-1 by Anna Nowak, and
 // a co-signature Podpis-2 by a signer of the tests' authority, genuine (reason "") or with properties whose
 // Target names another signature, or a properties reference to Podpis-1's properties; the reason starts what

@@ -585,6 +585,26 @@ TEST_F(SendingTest, GatewayHoldsCounterSignaturesToTheRulesOfEverySignature) {
   }
 }
 
+// A signer's certificate changed where a reader decodes it (its key, its extensions, its names) is refused with
+// its reason, and the gateway goes on answering: the genuine package after them is filed.
+TEST_F(SendingTest, GatewayRefusesACertificateItCannotReadAndGoesOnAnswering) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  const std::string genuine = SignedAtTheEnd(ReadFile(statement), Pki().keyFolder + "/anna.pem");
+  for (const Forgery& c : MutatedCertificates(genuine)) {
+    SCOPED_TRACE(c.what);
+    std::string body;
+    EXPECT_EQ(Post(gateway.url, Packed(c.file), &body), 422) << body;
+    esf::connector::GatewayAnswer answer;
+    ASSERT_TRUE(esf::connector::ReadAnswer(body, &answer)) << body;
+    EXPECT_EQ(answer.description.rfind("Podpis Podpis-1 ", 0), 0u) << answer.description;
+    EXPECT_NE(answer.description.find(c.reason), std::string::npos) << answer.description;
+    EXPECT_EQ(answer.reference, "");
+  }
+  std::string body;
+  EXPECT_EQ(Post(gateway.url, Packed(genuine), &body), 201) << body;
+}
+
 // The gateway files a co-signature only with signed properties bound to it.
 TEST_F(SendingTest, GatewayTakesOnlyTheSignedPropertiesBoundToTheirSignature) {
   GatewayProcess gateway;
