@@ -16,6 +16,7 @@
 #include <xmlsec/xmlsec.h>
 #include <xmlsec/xmltree.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -26,6 +27,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "connector/core/counter_signatures.h"
 #include "connector/core/rsa_pss.h"
@@ -477,13 +479,42 @@ xmlSecKeyPtr SigningKey(const KeyPair& pair) {
   return key;
 }
 
-// The lowest "Signature-N" that no element of the document uses as its Id.
-std::string FreeSignatureId(xmlDocPtr doc, int signatures) {
-  for (int n = signatures + 1;; ++n) {
-    const std::string id = "Signature-" + std::to_string(n);
-    if (!xmlGetID(doc, BAD_CAST id.c_str()) && !xmlGetID(doc, BAD_CAST("SignedProperties-" + id.substr(10)).c_str()))
-      return id;
+// The Ids of one signature's parts, as XAdES signers write them: a counter-signature names the value it signs
+// by its Id, and a reader finds each part by its own.
+struct SignatureIds {
+  std::string signature, signedInfo, documentReference, propertiesReference, value, keyInfo, object, properties;
+  explicit SignatureIds(int n) {
+    const std::string number = std::to_string(n);
+    signature = "Signature-" + number;
+    signedInfo = "SignedInfo-" + number;
+    documentReference = "Reference-" + number + "-1";
+    propertiesReference = "Reference-" + number + "-2";
+    value = "SignatureValue-" + number;
+    keyInfo = "KeyInfo-" + number;
+    object = "Object-" + number;
+    properties = "SignedProperties-" + number;
   }
+  std::vector<const std::string*> All() const {
+    return {&signature, &signedInfo, &documentReference, &propertiesReference, &value, &keyInfo, &object, &properties};
+  }
+};
+
+// The lowest signature number none of whose Ids an element of the document uses.
+SignatureIds FreeSignatureIds(xmlDocPtr doc, int signatures) {
+  for (int n = signatures + 1;; ++n) {
+    SignatureIds ids(n);
+    const std::vector<const std::string*> all = ids.All();
+    if (std::none_of(all.begin(), all.end(),
+                     [&](const std::string* id) { return xmlGetID(doc, BAD_CAST id->c_str()); }))
+      return ids;
+  }
+}
+
+// The Id of the SignedInfo or SignatureValue of a signature template (xmlsec's template calls set none).
+bool SetChildId(xmlNodePtr signature, const char* name, const std::string& id) {
+  for (xmlNodePtr c = signature->children; c; c = c->next)
+    if (IsElement(c, name, kDSigNs)) return xmlSetProp(c, BAD_CAST "Id", BAD_CAST id.c_str()) != nullptr;
+  return false;
 }
 
 // Whether the signature digests a signature added after it, as the root's last child: a reference to the whole
@@ -557,8 +588,9 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
     *error = "Nie można złożyć kolejnego podpisu. " + broken;
     return false;
   }
-  const std::string signatureId = FreeSignatureId(doc, int(signatures.size()));
-  const std::string propertiesId = "SignedProperties-" + signatureId.substr(10);
+  const SignatureIds ids = FreeSignatureIds(doc, int(signatures.size()));
+  const std::string& signatureId = ids.signature;
+  const std::string& propertiesId = ids.properties;
   xmlNodePtr signature = xmlSecTmplSignatureCreateNsPref(doc, xmlSecTransformInclC14NId, method,
                                                          BAD_CAST signatureId.c_str(), BAD_CAST "ds");
   if (!signature) {
@@ -575,20 +607,24 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
   }
   // The document without any signature, so that co-signatures added later leave this one valid.
   xmlNodePtr reference =
-      xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr, BAD_CAST "", nullptr);
+      SetChildId(signature, "SignedInfo", ids.signedInfo) && SetChildId(signature, "SignatureValue", ids.value)
+          ? xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, BAD_CAST ids.documentReference.c_str(),
+                                            BAD_CAST "", nullptr)
+          : nullptr;
   xmlNodePtr filter = reference ? xmlSecTmplReferenceAddTransform(reference, xmlSecTransformXPath2Id) : nullptr;
   const xmlChar* namespaces[] = {BAD_CAST "ds", xmlSecDSigNs, nullptr};
   bool ok =
       filter && xmlSecTmplTransformAddXPath2(filter, BAD_CAST "subtract", BAD_CAST "//ds:Signature", namespaces) >= 0;
   xmlNodePtr properties =
-      ok ? xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, nullptr,
+      ok ? xmlSecTmplSignatureAddReference(signature, xmlSecTransformSha256Id, BAD_CAST ids.propertiesReference.c_str(),
                                            BAD_CAST("#" + propertiesId).c_str(), BAD_CAST kSignedPropertiesType)
          : nullptr;
   ok = properties && xmlSecTmplReferenceAddTransform(properties, xmlSecTransformInclC14NId);
-  xmlNodePtr keyInfo = ok ? xmlSecTmplSignatureEnsureKeyInfo(signature, nullptr) : nullptr;
+  xmlNodePtr keyInfo = ok ? xmlSecTmplSignatureEnsureKeyInfo(signature, BAD_CAST ids.keyInfo.c_str()) : nullptr;
   xmlNodePtr x509 = keyInfo ? xmlSecTmplKeyInfoAddX509Data(keyInfo) : nullptr;
   ok = x509 && xmlSecTmplX509DataAddCertificate(x509);
-  xmlNodePtr object = ok ? xmlSecTmplSignatureAddObject(signature, nullptr, nullptr, nullptr) : nullptr;
+  xmlNodePtr object =
+      ok ? xmlSecTmplSignatureAddObject(signature, BAD_CAST ids.object.c_str(), nullptr, nullptr) : nullptr;
   if (!object) {
     *error = "Nie udało się utworzyć podpisu.";
     // xmlsec's own report names which of the template calls it was.

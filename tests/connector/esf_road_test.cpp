@@ -79,6 +79,37 @@ TEST_F(EsfRoadTest, ImportSignedRefusesACertificateItCannotReadWithItsReason) {
   }
 }
 
+// A statement signed here is counter-signed elsewhere by naming its signature's value by its Id, as XAdES
+// counter-signers do; import-signed takes the counter-signed file and the gateway files it.
+TEST_F(EsfRoadTest, ASignatureMadeHereIsCounterSignedElsewhereAndTakenAtBothEnds) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
+  ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=0,ok"})) << output_;
+  const std::string signedHere = StoredSigned();
+  // Each part of the signature carries its Id, as XAdES signers write them.
+  for (const char* id : {"\"Signature-1\"", "<ds:SignedInfo Id=\"SignedInfo-1\"", "<ds:Reference Id=\"Reference-1-1\"",
+                         "<ds:Reference Id=\"Reference-1-2\"", "<ds:SignatureValue Id=\"SignatureValue-1\"",
+                         "<ds:KeyInfo Id=\"KeyInfo-1\"", "<ds:Object Id=\"Object-1\"", "\"SignedProperties-1\""})
+    EXPECT_NE(signedHere.find(id), std::string::npos) << id << "\n" << signedHere;
+  OutsideSignature counter;
+  counter.id = "Kontrasygnata-1";
+  const std::string file = dir_ + "/kontrasygnowany.xml";
+  WriteFile(file,
+            CounterSignedLater(signedHere, "SignatureValue-1", IssueSigner("Ewa Kontrasygnująca", {}, {}), counter));
+  std::string output;
+  EXPECT_TRUE(VerifyWithXmlsec1(file, Pki().caFile, "Kontrasygnata-1", &output, {"SignatureValue"})) << output;
+  ASSERT_EQ(0, Esf({"import-signed", "1", file, "--dialog", "26259:ok", "--answer", "yes"})) << output_;
+  EXPECT_NE(output_.find("2: Ewa Kontrasygnująca – kontrasygnata podpisu Signature-1 (Anna Nowak) | "),
+            std::string::npos)
+      << output_;
+  EXPECT_EQ(output_.find(" | Nie | "), std::string::npos) << output_;
+  EXPECT_EQ(ReadFile(file), StoredSigned());
+  ASSERT_EQ(0, Esf({"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"})) << output_;
+  EXPECT_EQ(" 1-", Sending().substr(1, 3)) << Sending();
+}
+
 // A signed file is taken in when it signs what the statement says, however it is written, and refused with
 // the comparison's reason when it signs another statement, which leaves the stored signed file as it was.
 TEST_F(EsfRoadTest, ImportSignedTakesTheStatementHoweverWrittenAndNoOtherStatement) {

@@ -77,6 +77,24 @@ std::string CounterSigned(const std::string& document, const std::string& keyPem
   return twice;
 }
 
+std::string CounterSignedLater(const std::string& signedFile, const std::string& valueId, const std::string& counterPem,
+                               OutsideSignature counter) {
+  counter.uri = "#" + valueId;
+  counter.transforms = "<ds:Transform Algorithm=\"http://www.w3.org/2001/10/xml-exc-c14n#\"/>";
+  const size_t value = signedFile.find("Id=\"" + valueId + "\"");
+  const size_t end = signedFile.find("</xades:QualifyingProperties>", value);
+  EXPECT_NE(end, std::string::npos) << "no value " << valueId << " with XAdES properties after it";
+  if (end == std::string::npos) return std::string();
+  std::string document = signedFile;
+  document.insert(end, "<xades:UnsignedProperties><xades:UnsignedSignatureProperties><xades:CounterSignature>" +
+                           SignatureTemplate(counter, counterPem) +
+                           "</xades:CounterSignature></xades:UnsignedSignatureProperties></xades:UnsignedProperties>");
+  std::string error;
+  const std::string counterSigned = SignWithXmlsec1(document, counterPem, counter.id, {"SignatureValue"}, &error);
+  EXPECT_FALSE(counterSigned.empty()) << error;
+  return counterSigned;
+}
+
 std::vector<CounterSignatureCase> CounterSignatureCases(const std::string& statement) {
   const std::string anna = Pki().keyFolder + "/anna.pem";
   const std::string ewa = IssueSigner("Ewa Kontrasygnująca", {}, {});

@@ -46,6 +46,12 @@ struct OutsideSignature {
 std::string CounterSigned(const std::string& document, const std::string& keyPem, const std::string& counterPem,
                           OutsideSignature counter = OutsideSignature(), bool inCounterSignature = true);
 
+// The signed file with a XAdES counter-signature, by counterPem, of the SignatureValue whose Id is valueId, added
+// to the unsigned properties of that value's signature (written with the prefix xades) and signed by xmlsec1;
+// the counter-signature's Id and transforms are those of counter, its URI names the value.
+std::string CounterSignedLater(const std::string& signedFile, const std::string& valueId, const std::string& counterPem,
+                               OutsideSignature counter);
+
 // A counter-signature of Podpis-1 (Anna Nowak of the tests' authority) over a statement, by Kontrasygnata-1:
 // its file, the start of the rule it breaks ("" for one that holds) and of why its signer is not trusted
 // ("" for a signer the tests' authority vouches for).

@@ -229,7 +229,9 @@ TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
       {"the signing time", Replace(good, "<xades:SigningTime>2", "<xades:SigningTime>1"),
        "Podpis Signature-1 (Jan Kowalski) podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu; jest "
        "nieprawidłowy: podpisane dane zostały zmienione."},
-      {"the signature value", Replace(good, "<ds:SignatureValue>", "<ds:SignatureValue>AAAA"), broken},
+      {"the signature value",
+       Replace(good, "<ds:SignatureValue Id=\"SignatureValue-1\">", "<ds:SignatureValue Id=\"SignatureValue-1\">AAAA"),
+       broken},
       {"no signature left",
        Replace(
            good,
