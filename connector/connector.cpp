@@ -15,6 +15,7 @@
 #include "platform/base/clock.h"
 #include "platform/base/fault_point.h"
 #include "platform/base/whole_file.h"
+#include "platform/mfc/ui_driver.h"
 
 namespace esf::connector {
 namespace {
@@ -200,6 +201,18 @@ HRESULT CCoEsfConnector::Sign(const std::function<bool(const KeyPair&, std::stri
         chosen_.key ? (pair = std::move(chosen_), true) : FindKeyPair(folder, certificate_, prompt, &pair, &error);
     WipePin();
     if (!found) return Fail(E_FAIL, error);
+    // A signer the readers' authorities do not vouch for signs only when the person says so: the gateway
+    // refuses what such a signer signed.
+    if (const std::string distrust = SignerDistrust(pair, Signers(), EsfNow()); !distrust.empty()) {
+      const std::string signer = CommonName(X509_get_subject_name(pair.certificate.get()));
+      const std::string why = "podpis certyfikatem " + signer +
+                              " nie byłby zaufany dla odbiorcy ufającego wystawcom z ustawienia SignerCaFile, bo " +
+                              distrust;
+      if (UiMessageBox(
+              "Uwaga: " + why + " Bramka odrzuci e-Sprawozdanie wysłane z takim podpisem. Czy mimo to podpisać?",
+              "Podpis e-Sprawozdania", MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+        return Fail(E_ABORT, "Nie podpisano e-Sprawozdania: " + why);
+    }
     Progress(0.3);
     if (!sign(pair, &error)) return Fail(E_FAIL, error, TakeXmlSecFailure());
     Progress(1);

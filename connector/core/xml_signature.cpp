@@ -659,6 +659,17 @@ bool CoversLaterSignatures(xmlDocPtr doc, xmlNodePtr signature) {
 
 }  // namespace
 
+std::string SignerDistrust(const KeyPair& pair, const SignerTrust& trust, DATE signingTime) {
+  X509* cert = pair.certificate.get();
+  if (!cert || trust.authoritiesFile.empty() || !CertificateProblem(cert).empty() ||
+      !ValidityProblem(cert, MomentOfLocalDate(signingTime)).empty())
+    return std::string();
+  std::string error;
+  X509_STORE* authorities = SignerAuthorities(trust.authoritiesFile, &error);
+  // The signature carries the pair's chain: the readers build the path to their authorities with it.
+  return authorities ? DistrustOf(authorities, cert, pair.chain) : error;
+}
+
 bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error) {
   ClearXmlSecFailure();
   if (!EnsureXmlSec(error)) return false;

@@ -67,6 +67,12 @@ struct SignerTrust {
 // How a signature is named in messages: its Id (or its number, from 1) and its signer.
 std::string SignatureLabel(const SignatureDetails& details, size_t index);
 
+// Why the readers of a signature by the pair, trusting the authorities of trust (as the gateway trusts its own),
+// would not trust its signer, as the rest of the sentence "Podpis X ..." ("" when they would); "" too when trust
+// names no authorities, or when the pair is unfit to sign at all, which the signing refuses with its reason.
+// signingTime is local time.
+std::string SignerDistrust(const KeyPair& pair, const SignerTrust& trust, DATE signingTime);
+
 // Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
 [[nodiscard]] bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
 // SignXmlFile of a document held in memory: read is called once the signature is made (bytes are not read

@@ -371,6 +371,61 @@ TEST_F(EsfRoadTest, SignRefusesAnUnfitKeyAndStoresNothing) {
   }
 }
 
+// A key whose signer the authorities of SignerCaFile do not vouch for (another authority's, or one under an
+// intermediate its key file does not give) signs only when the person says so, asked before anything is
+// stored: unanswered, esf says why on its error output and nothing is signed.
+TEST_F(EsfRoadTest, SignAsksBeforeASignatureItsReadersWouldNotTrust) {
+  Settings("https://127.0.0.1:1/");
+  ApprovedFiling();
+  ASSERT_FALSE(HasFailure()) << output_;
+  const IssuedChain chain = IssueUnderAuthority("Urząd Pośredni", CertificateUse{.ca = true}, "Ewa Pośrednia");
+  const std::string distrust =
+      " nie byłby zaufany dla odbiorcy ufającego wystawcom z ustawienia SignerCaFile, bo "
+      "złożono certyfikatem, którego wystawca nie jest zaufany: ";
+  const struct {
+    const char* what;
+    std::string pem;
+    std::string reason;  // "" for a signer the authorities vouch for
+  } cases[] = {
+      {"a signer of another authority", ReadFile(Pki().strangerPem), "Obcy Podpisujący" + distrust + "Inne CA "},
+      {"a signer under an intermediate its key file lacks", ReadFile(chain.signerPem),
+       "Ewa Pośrednia" + distrust + "Urząd Pośredni "},
+      {"the same signer with its intermediate", ReadFile(chain.signerPem) + ReadFile(chain.authorityCert), ""},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.what);
+    const std::string keys = dir_ + "/klucze-" + std::to_string(i);
+    std::filesystem::create_directory(keys);
+    WriteFile(keys + "/klucz.pem", c.pem);
+    ASSERT_EQ(0, RunEsf({"--registry", registry_, "setting", "CertificateFolder", keys}, &output_)) << output_;
+    const std::string before = Sending();
+    std::string said;
+    const std::string sign = std::string(ESF_BIN_DIR) + "/esf --registry '" + registry_ + "' --db '" + db_ +
+                             "' sign 1 --dialog 30001:select=1000=0,ok";
+    const int status = connector_test::Run({"sh", "-c", sign + " 2>&1 >/dev/null"}, &said);
+    if (c.reason.empty()) {
+      EXPECT_EQ(0, status) << said;
+      EXPECT_EQ("", said);
+    } else {
+      EXPECT_EQ(1, status) << said;
+      EXPECT_NE(said.find("esf: sign: Nie podpisano e-Sprawozdania: podpis certyfikatem " + c.reason),
+                std::string::npos)
+          << said;
+      EXPECT_EQ("", StoredSigned());
+      EXPECT_EQ(before, Sending());
+      // Said yes to, it signs.
+      ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=0,ok", "--answer", "yes"})) << output_;
+      EXPECT_NE(output_.find("Bramka odrzuci e-Sprawozdanie wysłane z takim podpisem. Czy mimo to podpisać? -> yes"),
+                std::string::npos)
+          << output_;
+    }
+    EXPECT_NE("", StoredSigned());
+    ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"})) << output_;
+    EXPECT_EQ("", StoredSigned());
+  }
+}
+
 // A qualified signer's certificate is issued by an intermediate authority, which its key file holds beside it:
 // a signature made with it carries that authority, so that with the root alone configured its signer is
 // trusted, and it is co-signed, sent and filed; with the intermediate alone configured, the signers under it

@@ -338,6 +338,8 @@ TEST_F(ConnectorTest, ReadingTheSameFileAgainAnswersAsAFreshRead) {
     SetSetting(L"SignerCaFile", c.authorities);
     const std::string file = folder + "/podpisany-" + std::to_string(++n) + ".xml";
     std::filesystem::copy_file(statement, file);
+    // A signer the authorities set do not vouch for signs when the person says so.
+    if (!c.trusted && !c.authorities.empty()) ui.AnswerMessageBox(IDYES);
     ASSERT_EQ(Sign(file, Pki().annaThumbprint, nullptr), S_OK) << log->Last();
     // The same document in other bytes is read afresh.
     const std::string other = file + ".inny.xml";
@@ -845,6 +847,9 @@ TEST_F(ConnectorTest, TheListingAfterSigningOrAValidationIsThatOfAFreshRead) {
     _variant_t bytes;
     const std::string text = ReadFile(statement);
     ASSERT_EQ(MakeByteArrayVariant(text.data(), text.size(), &bytes), S_OK);
+    // A signer the authorities set do not vouch for signs when the person says so, each time.
+    const bool asked = !c.trusted && !c.authorities.empty();
+    if (asked) ui.AnswerMessageBox(IDYES);
     ASSERT_EQ(data->SignData(&bytes), S_OK) << log->Last();
     // The copy read back from storage, as the dialog lists it.
     const _variant_t stored(bytes);
@@ -863,6 +868,7 @@ TEST_F(ConnectorTest, TheListingAfterSigningOrAValidationIsThatOfAFreshRead) {
     // Changed after signing: the listing is that of the changed bytes.
     _variant_t resigned;
     ASSERT_EQ(MakeByteArrayVariant(text.data(), text.size(), &resigned), S_OK);
+    if (asked) ui.AnswerMessageBox(IDYES);
     ASSERT_EQ(data->SignData(&resigned), S_OK) << log->Last();
     const BYTE* made = nullptr;
     size_t size = 0;
