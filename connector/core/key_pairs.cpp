@@ -79,26 +79,25 @@ std::vector<X509Ptr> PemCertificates(const std::string& bytes) {
   return all;
 }
 
-// Where the pair's own certificate stands among a file's: the first that issued none of the others (its
-// authorities may come before it, in any order); -1 with none.
-int PairCertificateAt(const std::vector<X509Ptr>& all) {
+// Where the certificates that issued none of the others stand among a file's: the pair's own is one of them
+// (its authorities may come before it, in any order).
+std::vector<size_t> EndCertificatesAt(const std::vector<X509Ptr>& all) {
+  std::vector<size_t> ends;
   for (size_t i = 0; i < all.size(); ++i) {
     bool issuer = false;
     for (size_t j = 0; j < all.size() && !issuer; ++j)
       issuer = j != i && X509_cmp(all[i].get(), all[j].get()) != 0 &&
                X509_check_issued(all[i].get(), all[j].get()) == X509_V_OK;
-    if (!issuer) return int(i);
+    if (!issuer) ends.push_back(i);
   }
-  return all.empty() ? -1 : 0;
+  return ends;
 }
 
-X509Ptr PemCertificate(const std::string& bytes) {
-  std::vector<X509Ptr> all = PemCertificates(bytes);
-  const int at = PairCertificateAt(all);
-  // A certificate checked against another that it does not issue leaves its reason in the queue; the first
-  // read that failed (the end of the file, or none) is the one PemReadFailure tells.
-  if (at >= 0) ERR_clear_error();
-  return at < 0 ? nullptr : std::move(all[size_t(at)]);
+// Where the pair's own certificate stands when no key tells it: the first that issued none of the others; -1
+// with none.
+int PairCertificateAt(const std::vector<X509Ptr>& all) {
+  const std::vector<size_t> ends = EndCertificatesAt(all);
+  return !ends.empty() ? int(ends.front()) : all.empty() ? -1 : 0;
 }
 
 Pkcs12Ptr ReadPkcs12(const std::string& bytes) {
@@ -179,16 +178,6 @@ void ChainOf(KeyPair* pair, std::vector<X509Ptr> others) {
   return ok && key && cert;
 }
 
-// The certificates of a PEM file but the pair's own.
-std::vector<X509Ptr> PemOtherCertificates(const std::string& bytes) {
-  std::vector<X509Ptr> others = PemCertificates(bytes);
-  // The end of the file, or a block that is no certificate (the key): neither is a fault of the pair's own.
-  ERR_clear_error();
-  if (const int at = PairCertificateAt(others); at >= 0) others.erase(others.begin() + at);
-  ERR_clear_error();
-  return others;
-}
-
 struct PemPasswordState {
   const char* password = nullptr;  // null: the key turned out to need one
   bool asked = false;
@@ -204,11 +193,12 @@ int PemPasswordCallback(char* buffer, int size, int, void* user) {
   return n;
 }
 
-// The private key's block of a PEM file, from its BEGIN line to its END line; the whole text when it has none
-// (OpenSSL then says why). Read from the text before it, an encrypted EC key comes out of OpenSSL's decoders
-// a key that cannot sign: the key is read alone, as a file that gives it first is.
-std::string_view PemKeyBlock(std::string_view bytes) {
+// The private keys' blocks of a PEM file, each from its BEGIN line to its END line, in the file's order; the
+// whole text when it has none (OpenSSL then says why). Read from the text before it, an encrypted EC key comes
+// out of OpenSSL's decoders a key that cannot sign: each key is read alone, as a file that gives it first is.
+std::vector<std::string_view> PemKeyBlocks(std::string_view bytes) {
   constexpr std::string_view kBegin = "-----BEGIN ", kLabelEnd = "PRIVATE KEY-----";
+  std::vector<std::string_view> blocks;
   for (size_t at = bytes.find(kBegin); at != std::string_view::npos; at = bytes.find(kBegin, at + 1)) {
     if (at > 0 && bytes[at - 1] != '\n') continue;
     const size_t line = bytes.find('\n', at);
@@ -220,18 +210,49 @@ std::string_view PemKeyBlock(std::string_view bytes) {
     const std::string end = "-----END " + std::string(label);
     const size_t last = bytes.find(end, at);
     if (last == std::string_view::npos) break;
-    return bytes.substr(at, last + end.size() - at);
+    blocks.push_back(bytes.substr(at, last + end.size() - at));
+    at = last;
   }
-  return bytes;
+  if (blocks.empty()) blocks.push_back(bytes);
+  return blocks;
 }
 
-EvpKeyPtr PemKey(const std::string& file, const char* password, bool* needsPassword) {
-  const std::string_view bytes = PemKeyBlock(file);
-  BioPtr bio(BIO_new_mem_buf(bytes.data(), int(bytes.size())));
+EvpKeyPtr PemKey(std::string_view block, const char* password, bool* needsPassword) {
+  BioPtr bio(BIO_new_mem_buf(block.data(), int(block.size())));
   PemPasswordState state{password};
   EvpKeyPtr key(bio ? PEM_read_bio_PrivateKey(bio.get(), nullptr, &PemPasswordCallback, &state) : nullptr);
   *needsPassword = !key && state.asked;
   return key;
+}
+
+// The pair of a PEM file: the first of its keys that matches one of its certificates, whatever else the file
+// holds (another signer's certificate, a second key, its authorities) and in whatever order; *at is that
+// certificate's place among certs. Without a match, the first key read (at -1), which the caller refuses as not
+// matching. needsPassword: a key stayed unread for want of the password (or the right one).
+EvpKeyPtr PemPairKey(const std::string& bytes, const std::vector<X509Ptr>& certs, const char* password,
+                     bool* needsPassword, int* at) {
+  *needsPassword = false;
+  *at = -1;
+  EvpKeyPtr first;
+  for (std::string_view block : PemKeyBlocks(bytes)) {
+    bool locked = false;
+    EvpKeyPtr key = PemKey(block, password, &locked);
+    *needsPassword = *needsPassword || locked;
+    if (!key) continue;
+    for (size_t i = 0; i < certs.size(); ++i)
+      if (X509_check_private_key(certs[i].get(), key.get()) == 1) {
+        // The keys and certificates checked before the match left their reasons in the queue.
+        ERR_clear_error();
+        *needsPassword = false;
+        *at = int(i);
+        return key;
+      }
+    if (!first) first = std::move(key);
+  }
+  // A key that matched no certificate leaves its reason in the queue; so does a block that is no key, which
+  // is told only when no key was read at all.
+  if (first) ERR_clear_error();
+  return first;
 }
 
 // Why a file stays closed when the person gives no password: after a wrong one, that it was wrong.
@@ -253,22 +274,33 @@ std::string Refused(const std::string& file, int attempt) {
   const Kind kind = KindOf(file);
   Secret password;
   bool needsPassword = false;
+  std::vector<X509Ptr> pemCertificates;
   if (kind == Kind::Pem) {
-    pair->certificate = PemCertificate(bytes);
-    if (!pair->certificate) {
+    pemCertificates = PemCertificates(bytes);
+    if (pemCertificates.empty()) {
       const std::string reason = PemReadFailure();
       *error = "Plik " + file + " nie zawiera certyfikatu" + (reason.empty() ? "." : ": " + reason + ".");
       return false;
     }
-    pair->key = PemKey(bytes, nullptr, &needsPassword);
-    for (int attempt = 0; !pair->key && needsPassword && attempt < 3; ++attempt) {
+    // The end of the file (or a block that is no certificate) stopped the reading of certificates.
+    ERR_clear_error();
+    int at = -1;
+    pair->key = PemPairKey(bytes, pemCertificates, nullptr, &needsPassword, &at);
+    // A key that matched none may be another's beside the pair's own, which the password opens.
+    for (int attempt = 0; at < 0 && needsPassword && attempt < 3; ++attempt) {
       password.Wipe();
       if (!prompt || !prompt(file, attempt > 0, password.get())) {
         *error = Refused(file, attempt);
         return false;
       }
-      pair->key = PemKey(bytes, password.c_str(), &needsPassword);
+      pair->key = PemPairKey(bytes, pemCertificates, password.c_str(), &needsPassword, &at);
     }
+    // A key still locked after the attempts: the password was wrong, whatever other key the file holds.
+    if (at < 0 && needsPassword) pair->key.reset();
+    // Without a key that matches, the certificate the file gives as the pair's is the one it does not match.
+    if (at < 0) at = PairCertificateAt(pemCertificates);
+    pair->certificate = std::move(pemCertificates[size_t(at)]);
+    pemCertificates.erase(pemCertificates.begin() + at);
   } else if (kind == Kind::Pkcs12) {
     Pkcs12Ptr p12 = ReadPkcs12(bytes);
     if (!p12) {
@@ -322,7 +354,7 @@ std::string Refused(const std::string& file, int attempt) {
     *error = "Klucz prywatny z pliku " + file + " nie pasuje do certyfikatu.";
     return false;
   }
-  if (kind == Kind::Pem) ChainOf(pair, PemOtherCertificates(bytes));
+  if (kind == Kind::Pem) ChainOf(pair, std::move(pemCertificates));
   return true;
 }
 
@@ -430,7 +462,21 @@ bool ListKeyPairs(const std::string& folder, std::vector<KeyPairEntry>* entries,
     X509Ptr cert;
     ERR_clear_error();
     if (KindOf(file) == Kind::Pem) {
-      cert = PemCertificate(bytes);
+      std::vector<X509Ptr> all = PemCertificates(bytes);
+      // The end of the file stopped the reading; the first read that failed is the one PemReadFailure tells.
+      if (!all.empty()) ERR_clear_error();
+      bool needsPassword = false;
+      int at = -1;
+      // The certificate of a key that opens without a password; of one that needs it, the file's only candidate.
+      // Among several, the password tells which: the file is offered as one whose certificate it protects.
+      if (!all.empty()) (void)PemPairKey(bytes, all, nullptr, &needsPassword, &at);  // the key only tells which
+      ERR_clear_error();
+      if (at < 0 && needsPassword && EndCertificatesAt(all).size() > 1) {
+        entries->push_back({file, "", "", "", "", ""});
+        continue;
+      }
+      if (at < 0) at = PairCertificateAt(all);
+      if (at >= 0) cert = std::move(all[size_t(at)]);
     } else if (Pkcs12Ptr p12 = ReadPkcs12(bytes); !p12) {
       // A damaged key file is shown with why, not left out: the person looks for the key it holds.
       const std::string reason = OpenSslReason();

@@ -2,6 +2,7 @@
 // certificate, as the sending object calls them.
 #include <openssl/pem.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -614,6 +615,76 @@ TEST_F(ConnectorTest, APemKeyFileSignsWhateverTheOrderAndFormOfItsBlocks) {
       }
     }
   }
+}
+
+// A PEM key file that holds, beside the signer's certificate and key, another signer's certificate and a key of
+// no certificate it holds, signs with the pair whose key matches its certificate, wherever each block stands;
+// with the signer's key encrypted too, the password is asked once.
+TEST_F(ConnectorTest, APemKeyFileSignsWithItsMatchingPairWhateverElseItHolds) {
+  constexpr char kPassword[] = "Haslo-Biura";
+  const auto blocks = [](const std::string& pem) {
+    const size_t key = pem.find("-----BEGIN PRIVATE KEY");
+    return std::pair(pem.substr(0, key), pem.substr(key));
+  };
+  const std::string signerPem = IssueSigner("Biuro Właściwe", {}, {});
+  const auto [certificate, plainKey] = blocks(ReadFile(signerPem));
+  const std::string otherCertificate = blocks(ReadFile(Pki().strangerPem)).first;
+  const std::string strayKey = blocks(ReadFile(IssueSigner("Klucz Bez Certyfikatu", {}, {}))).second;
+  const std::string encryptedFile = folder + "/zaszyfrowany.pem";
+  std::string output;
+  ASSERT_EQ(0, connector_test::Run({"openssl", "pkey", "-in", signerPem, "-out", encryptedFile, "-aes256", "-passout",
+                                    std::string("pass:") + kPassword},
+                                   &output))
+      << output;
+  const std::string encryptedKey = ReadFile(encryptedFile);
+  esf::connector::X509Ptr cert;
+  {
+    FILE* pem = std::fopen(signerPem.c_str(), "r");
+    ASSERT_TRUE(pem);
+    cert.reset(PEM_read_X509(pem, nullptr, nullptr, nullptr));
+    std::fclose(pem);
+  }
+  ASSERT_TRUE(cert);
+  const std::string thumbprint = esf::connector::Thumbprint(cert.get());
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  std::vector<int> order = {0, 1, 2, 3};  // the signer's certificate, its key, the other's certificate, the stray key
+  int n = 0;
+  for (bool encrypted : {false, true}) {
+    const std::string parts[] = {certificate, encrypted ? encryptedKey : plainKey, otherCertificate, strayKey};
+    const char* names[] = {" certificate", " key", " other's certificate", " stray key"};
+    std::sort(order.begin(), order.end());
+    do {
+      std::string file, named;
+      for (int b : order) {
+        file += parts[b];
+        named += names[b];
+      }
+      const std::string keys = folder + "/klucze-" + std::to_string(++n);
+      std::filesystem::create_directory(keys);
+      WriteFile(keys + "/biuro.pem", file);
+      SetSetting(L"CertificateFolder", keys);
+      SCOPED_TRACE(std::string(encrypted ? "encrypted:" : "unencrypted:") + named);
+      const std::string signedFile = keys + "/signed.xml";
+      std::filesystem::copy_file(statement, signedFile);
+      const size_t asked = ui.dialogs.size();
+      if (encrypted) ui.OnDialog(30002).SetText(1002, kPassword).Ok();
+      const HRESULT hr = Sign(signedFile, thumbprint, nullptr);
+      EXPECT_EQ(S_OK, hr) << log->Last();
+      if (hr != S_OK) continue;
+      EXPECT_EQ(encrypted ? asked + 1 : asked, ui.dialogs.size());
+      EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+      EXPECT_EQ(Signatures(Connector(), signedFile).at(0).name, "Biuro Właściwe");
+    } while (std::next_permutation(order.begin(), order.end()));
+  }
+  // A file whose keys match none of its certificates holds no pair.
+  const std::string keys = folder + "/bez-pary";
+  std::filesystem::create_directory(keys);
+  WriteFile(keys + "/biuro.pem", certificate + strayKey + otherCertificate);
+  SetSetting(L"CertificateFolder", keys);
+  const std::string signedFile = keys + "/signed.xml";
+  std::filesystem::copy_file(statement, signedFile);
+  EXPECT_NE(S_OK, Sign(signedFile, thumbprint, nullptr));
+  EXPECT_EQ("Klucz prywatny z pliku biuro.pem nie pasuje do certyfikatu.", log->Last());
 }
 
 // A key file that is no PKCS#12 any more (cut short, or text under its name) is listed by the chooser with
