@@ -164,6 +164,64 @@ void ChainOf(KeyPair* pair, std::vector<X509Ptr> others) {
   ERR_clear_error();
 }
 
+// The keys and certificates of a PKCS#12 file's bags, in its order; false when a bag cannot be opened.
+[[nodiscard]] bool Pkcs12Contents(PKCS12* p12, const char* password, std::vector<EvpKeyPtr>* keys,
+                                  std::vector<X509Ptr>* certs) {
+  STACK_OF(PKCS7)* safes = PKCS12_unpack_authsafes(p12);
+  bool ok = safes != nullptr;
+  for (int i = 0; ok && i < sk_PKCS7_num(safes); ++i) {
+    PKCS7* safe = sk_PKCS7_value(safes, i);
+    const int type = OBJ_obj2nid(safe->type);
+    STACK_OF(PKCS12_SAFEBAG)* bags = type == NID_pkcs7_data        ? PKCS12_unpack_p7data(safe)
+                                     : type == NID_pkcs7_encrypted ? PKCS12_unpack_p7encdata(safe, password, -1)
+                                                                   : nullptr;
+    ok = bags != nullptr;
+    for (int j = 0; ok && j < sk_PKCS12_SAFEBAG_num(bags); ++j) {
+      const PKCS12_SAFEBAG* bag = sk_PKCS12_SAFEBAG_value(bags, j);
+      switch (PKCS12_SAFEBAG_get_nid(bag)) {
+        case NID_keyBag:
+          keys->emplace_back(EVP_PKCS82PKEY(PKCS12_SAFEBAG_get0_p8inf(bag)));
+          break;
+        case NID_pkcs8ShroudedKeyBag: {
+          PKCS8_PRIV_KEY_INFO* info = PKCS12_decrypt_skey(bag, password, -1);
+          keys->emplace_back(info ? EVP_PKCS82PKEY(info) : nullptr);
+          PKCS8_PRIV_KEY_INFO_free(info);
+          break;
+        }
+        case NID_certBag:
+          if (PKCS12_SAFEBAG_get_bag_nid(bag) == NID_x509Certificate)
+            certs->emplace_back(PKCS12_SAFEBAG_get1_cert(bag));
+          break;
+        default:
+          break;
+      }
+    }
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+  }
+  sk_PKCS7_pop_free(safes, PKCS7_free);
+  return ok;
+}
+
+// The pair of a PKCS#12 file whose first key matches none of its certificates (OpenSSL's parser takes the first
+// key alone): the first of its keys that matches one, and the other certificates.
+[[nodiscard]] bool Pkcs12PairOfAnyKey(PKCS12* p12, const char* password, KeyPair* pair, std::vector<X509Ptr>* others) {
+  std::vector<EvpKeyPtr> keys;
+  std::vector<X509Ptr> certs;
+  if (!Pkcs12Contents(p12, password, &keys, &certs)) return false;
+  for (EvpKeyPtr& key : keys)
+    for (size_t i = 0; key && i < certs.size(); ++i)
+      if (certs[i] && X509_check_private_key(certs[i].get(), key.get()) == 1) {
+        // The keys and certificates checked before the match left their reasons in the queue.
+        ERR_clear_error();
+        pair->key = std::move(key);
+        pair->certificate = std::move(certs[i]);
+        for (X509Ptr& other : certs)
+          if (other) others->push_back(std::move(other));
+        return true;
+      }
+  return false;
+}
+
 [[nodiscard]] bool ParsePkcs12(PKCS12* p12, const char* password, KeyPair* pair) {
   EVP_PKEY* key = nullptr;
   X509* cert = nullptr;
@@ -174,8 +232,14 @@ void ChainOf(KeyPair* pair, std::vector<X509Ptr> others) {
   sk_X509_pop_free(chain, X509_free);
   pair->key.reset(key);
   pair->certificate.reset(cert);
-  if (ok && cert) ChainOf(pair, std::move(others));
-  return ok && key && cert;
+  // A key that matched none of the certificates may be a second key beside the pair's own.
+  if (ok && key && !cert) {
+    others.clear();
+    KeyPair found;
+    if (Pkcs12PairOfAnyKey(p12, password, &found, &others)) *pair = std::move(found);
+  }
+  if (ok && pair->certificate) ChainOf(pair, std::move(others));
+  return ok && pair->key && pair->certificate;
 }
 
 struct PemPasswordState {

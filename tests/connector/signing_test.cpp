@@ -1,6 +1,7 @@
 // Signing, co-signing, reading and checking signatures through the connector, and choosing the
 // certificate, as the sending object calls them.
 #include <openssl/pem.h>
+#include <openssl/pkcs12.h>
 
 #include <algorithm>
 #include <cmath>
@@ -685,6 +686,64 @@ TEST_F(ConnectorTest, APemKeyFileSignsWithItsMatchingPairWhateverElseItHolds) {
   std::filesystem::copy_file(statement, signedFile);
   EXPECT_NE(S_OK, Sign(signedFile, thumbprint, nullptr));
   EXPECT_EQ("Klucz prywatny z pliku biuro.pem nie pasuje do certyfikatu.", log->Last());
+}
+
+// A PKCS#12 key file likewise: another signer's certificate and a key of no certificate it holds, in any order
+// among the signer's own, leave its pair the one whose key matches its certificate.
+TEST_F(ConnectorTest, APkcs12KeyFileSignsWithItsMatchingPairWhateverElseItHolds) {
+  const auto read = [](const std::string& path, esf::connector::X509Ptr* cert, esf::connector::EvpKeyPtr* key) {
+    FILE* pem = std::fopen(path.c_str(), "r");
+    ASSERT_TRUE(pem);
+    cert->reset(PEM_read_X509(pem, nullptr, nullptr, nullptr));
+    if (key) key->reset(PEM_read_PrivateKey(pem, nullptr, nullptr, nullptr));
+    std::fclose(pem);
+    ASSERT_TRUE(*cert);
+  };
+  esf::connector::X509Ptr own, other, strayCert;
+  esf::connector::EvpKeyPtr ownKey, strayKey;
+  read(IssueSigner("Biuro Właściwe", {}, {}), &own, &ownKey);
+  read(Pki().strangerPem, &other, nullptr);
+  read(IssueSigner("Klucz Bez Certyfikatu", {}, {}), &strayCert, &strayKey);
+  ASSERT_TRUE(ownKey && strayKey);
+  const std::string thumbprint = esf::connector::Thumbprint(own.get());
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  std::vector<int> order = {0, 1, 2, 3};  // the signer's certificate, its key, the other's certificate, the stray key
+  int n = 0;
+  do {
+    // Unencrypted bags, no MAC: a file that opens without a password.
+    STACK_OF(PKCS12_SAFEBAG)* bags = nullptr;
+    std::string named;
+    for (int b : order) {
+      const bool added = b == 0   ? PKCS12_add_cert(&bags, own.get()) != nullptr
+                         : b == 1 ? PKCS12_add_key(&bags, ownKey.get(), 0, 1, -1, nullptr) != nullptr
+                         : b == 2 ? PKCS12_add_cert(&bags, other.get()) != nullptr
+                                  : PKCS12_add_key(&bags, strayKey.get(), 0, 1, -1, nullptr) != nullptr;
+      ASSERT_TRUE(added);
+      named += b == 0 ? " certificate" : b == 1 ? " key" : b == 2 ? " other's certificate" : " stray key";
+    }
+    STACK_OF(PKCS7)* safes = nullptr;
+    ASSERT_TRUE(PKCS12_add_safe(&safes, bags, -1, 0, nullptr));
+    sk_PKCS12_SAFEBAG_pop_free(bags, PKCS12_SAFEBAG_free);
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(PKCS12_add_safes(safes, 0), &PKCS12_free);
+    sk_PKCS7_pop_free(safes, PKCS7_free);
+    ASSERT_TRUE(p12);
+    unsigned char* der = nullptr;
+    const int size = i2d_PKCS12(p12.get(), &der);
+    ASSERT_GT(size, 0);
+    const std::string keys = folder + "/klucze-" + std::to_string(++n);
+    std::filesystem::create_directory(keys);
+    WriteFile(keys + "/biuro.p12", std::string(reinterpret_cast<const char*>(der), size_t(size)));
+    OPENSSL_free(der);
+    SetSetting(L"CertificateFolder", keys);
+    SCOPED_TRACE(named);
+    const std::string signedFile = keys + "/signed.xml";
+    std::filesystem::copy_file(statement, signedFile);
+    const HRESULT hr = Sign(signedFile, thumbprint, nullptr);
+    EXPECT_EQ(S_OK, hr) << log->Last();
+    if (hr != S_OK) continue;
+    EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
+    EXPECT_EQ(Signatures(Connector(), signedFile).at(0).name, "Biuro Właściwe");
+  } while (std::next_permutation(order.begin(), order.end()));
 }
 
 // A key file that is no PKCS#12 any more (cut short, or text under its name) is listed by the chooser with
