@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "framework/objects/owner_connection.h"
 #include "morfalon/file_tools.h"
 #include "platform/base/fault_point.h"
 #include "platform/com/comdef.h"
@@ -15,6 +16,7 @@
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
 #include "sending/sending_files.h"
+#include "statement/stored_checks.h"
 #include "statement/temp_xml_file.h"
 
 CTempZipFile::CTempZipFile() { m_bOwned = CreateOwnTempFile(".zip", m_strFileName); }
@@ -164,6 +166,15 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     EsfFaultPoint("send:recorded");
     // The reopened row is the one whose signed statement was exported above: what goes is what is kept.
     assert(HasFieldData(L"sfw_XMLPodpisany"));
+    // Held here past its lease, the sending may have been settled by another meanwhile (the gateway asked, and
+    // the signed statement freed to change): a package no longer recorded as on its way does not go.
+    LONG statement = 0;
+    hr = GetFieldLong(L"sfw_IdNaglowka", &statement);
+    _ConnectionPtr connection = VktOwnerConnection(owner_);
+    if (FAILED(hr) || !connection || !StoredRecordedSending(connection, statement, recorded)) {
+      text = "e-Sprawozdanie nie zostało wysłane: dane jego wysyłki zmienił w tym czasie inny użytkownik.";
+      return FAILED(hr) ? hr : E_FAIL;
+    }
     CComBSTR referenceNo;
     // From here on the gateway may hold the package, whether or not its answer arrives: it stays stored (and
     // its file for the next send on this workstation) until the sending is stored with it.

@@ -389,7 +389,8 @@ TEST_F(EsfRoadTest, ASendAgainAfterTheSendingDataWereDeletedTakesTheNumberTheGat
 // statement it names (its signatures removed, then its approval withdrawn, given again, signed and sent; a signed
 // file imported over it) first asks the gateway. A package the gateway holds is the statement's sending, its number
 // and package stored, and the change is refused; one it never got leaves the change free, and the statement is
-// filed once; while the gateway cannot be asked, the change is refused and nothing changes. The gateway's filings are
+// filed once; while the gateway cannot be asked, the change is refused and nothing changes. A send held before its
+// package went, whose sending another settled meanwhile, sends nothing when it goes on. The gateway's filings are
 // counted by its numbers, which follow each other: statement 2, sent last, gets the next.
 TEST_F(EsfRoadTest, ASendingTheGatewayTookIsSettledBeforeItsSignedStatementChanges) {
   ASSERT_EQ(0, Esf({"init"})) << output_;
@@ -433,6 +434,7 @@ TEST_F(EsfRoadTest, ASendingTheGatewayTookIsSettledBeforeItsSignedStatementChang
       {"send:taken", false, true, false},    {"send:taken", false, false, false},
       {"send:answered", false, true, false}, {"send:answered", false, false, false},
       {"send:answered", true, true, false},  {"send:answered", false, true, true},
+      {"send:recorded", true, true, false},
   };
   int n = 0;
   for (const auto& c : cases) {
