@@ -374,9 +374,12 @@ HRESULT CCoEsfConnector::Post(const std::string& zip, BSTR* referenceNo) {
   // A statement filed before is answered with its number: this package went only when it is the one filed
   // then (a sender that died before it heard the answer sends the same again).
   bool filedBefore = false;
+  filedBefore_ = 0;
   if (response.status == 200) {
     Package sent;
     filedBefore = !ReadPackage(zip, &sent, &error, false) || sent.manifestDigest != answer.package;
+    // This very package, filed before: its sending is the first one's, at the time the gateway filed it.
+    if (!filedBefore) filedBefore_ = FiledLocalTime(answer.filed);
   }
   *referenceNo = NewBstr(answer.reference);
   if (!*referenceNo) return E_OUTOFMEMORY;
@@ -435,32 +438,74 @@ HRESULT CCoEsfConnector::PackageDigest(BSTR pathSigned, BSTR* digest) {
   });
 }
 
+HRESULT CCoEsfConnector::AskStatus(BSTR digest, GatewayAnswer* answer) {
+  std::string gateway, error;
+  if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
+  const std::string wanted = _com_util::BstrToUtf8(digest);
+  if (!IsPackageDigest(wanted)) return Fail(E_INVALIDARG, "Niepoprawny skrót wysyłki: " + wanted);
+  ShowOperation("Sprawdzanie, czy bramka przyjęła wcześniejszą wysyłkę...");
+  HttpsResponse http;
+  if (!HttpsRequest(
+          gateway + kStatusPath + wanted, nullptr, "", Setting(kCaFile), [this](double s) { Progress(s); }, &http,
+          &error))
+    return Fail(E_FAIL, error);
+  if (http.status == 404) return S_FALSE;
+  const bool understood = ReadAnswer(http.body, answer);
+  if (http.status != 200)
+    return Fail(E_FAIL,
+                WithDescription("Bramka nie odpowiedziała o stan wysyłki (kod " + std::to_string(http.status) + ")",
+                                understood ? answer->description : std::string()));
+  if (!understood || !IsReferenceNumber(answer->reference))
+    return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
+  return S_OK;
+}
+
 HRESULT CCoEsfConnector::FindSending(BSTR digest, BSTR* referenceNo) {
   if (!referenceNo) return E_POINTER;
   *referenceNo = nullptr;
   return ComBoundary(IID_IEsfSendingStatus, [&] {
-    std::string gateway, error;
-    if (!GatewayAddress(&gateway, &error)) return Fail(E_FAIL, error);
-    const std::string wanted = _com_util::BstrToUtf8(digest);
-    if (!IsPackageDigest(wanted)) return Fail(E_INVALIDARG, "Niepoprawny skrót wysyłki: " + wanted);
-    ShowOperation("Sprawdzanie, czy bramka przyjęła wcześniejszą wysyłkę...");
-    HttpsResponse http;
-    if (!HttpsRequest(
-            gateway + kStatusPath + wanted, nullptr, "", Setting(kCaFile), [this](double s) { Progress(s); }, &http,
-            &error))
-      return Fail(E_FAIL, error);
-    if (http.status == 404) return S_FALSE;
     GatewayAnswer answer;
-    const bool understood = ReadAnswer(http.body, &answer);
-    if (http.status != 200)
-      return Fail(E_FAIL,
-                  WithDescription("Bramka nie odpowiedziała o stan wysyłki (kod " + std::to_string(http.status) + ")",
-                                  understood ? answer.description : std::string()));
-    if (!understood || !IsReferenceNumber(answer.reference))
-      return Fail(E_FAIL, "Bramka nie podała poprawnego numeru referencyjnego.");
+    const HRESULT hr = AskStatus(digest, &answer);
+    if (hr != S_OK) return hr;
     *referenceNo = NewBstr(answer.reference);
     return *referenceNo ? S_OK : E_OUTOFMEMORY;
   });
+}
+
+HRESULT CCoEsfConnector::FindFiledPackage(BSTR digest, VARIANT package, BSTR* referenceNo, DATE* filed) {
+  if (!referenceNo || !filed) return E_POINTER;
+  *referenceNo = nullptr;
+  *filed = 0;
+  const BYTE* bytes = nullptr;
+  size_t size = 0;
+  if (package.vt != VT_EMPTY &&
+      (package.vt != (VT_ARRAY | VT_UI1) || FAILED(ReadByteArrayVariant(&package, &bytes, &size))))
+    return E_INVALIDARG;
+  return ComBoundary(IID_IEsfFiledPackage, [&] {
+    GatewayAnswer answer;
+    HRESULT hr = AskStatus(digest, &answer);
+    if (hr != S_OK) return hr;
+    // The package given went only when it is the one filed: a package the gateway does not name is not known to
+    // be it.
+    bool same = true;
+    if (package.vt != VT_EMPTY) {
+      Package kept;
+      std::string error;
+      same = ReadPackage(std::string(reinterpret_cast<const char*>(bytes), size), &kept, &error, false) &&
+             !answer.package.empty() && kept.manifestDigest == answer.package;
+    }
+    *referenceNo = NewBstr(answer.reference);
+    if (!*referenceNo) return E_OUTOFMEMORY;
+    if (!same) return S_FALSE;
+    *filed = FiledLocalTime(answer.filed);
+    return S_OK;
+  });
+}
+
+HRESULT CCoEsfConnector::FiledBefore(DATE* filed) {
+  if (!filed) return E_POINTER;
+  *filed = filedBefore_;
+  return filedBefore_ != 0 ? S_OK : S_FALSE;
 }
 
 // ---- IEsfSignedData -------------------------------------------------------------------------------

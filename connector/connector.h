@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "connector/core/gateway_protocol.h"
 #include "connector/core/key_pairs.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
@@ -19,12 +20,14 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
                         public IEsfConnector,
                         public IEsfSendingStatus,
                         public IEsfSignedData,
+                        public IEsfFiledPackage,
                         public ISupportErrorInfoImpl<&IID_IEsfConnector> {
  public:
   BEGIN_COM_MAP(CCoEsfConnector)
   COM_INTERFACE_ENTRY(IEsfConnector)
   COM_INTERFACE_ENTRY(IEsfSendingStatus)
   COM_INTERFACE_ENTRY(IEsfSignedData)
+  COM_INTERFACE_ENTRY(IEsfFiledPackage)
   COM_INTERFACE_ENTRY(ISupportErrorInfo)
   END_COM_MAP()
   DECLARE_NOT_AGGREGATABLE(CCoEsfConnector)
@@ -47,6 +50,8 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   [[nodiscard]] HRESULT SignData(VARIANT* data) override;
   [[nodiscard]] HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) override;
   [[nodiscard]] HRESULT ValidateSignedData(VARIANT data, VARIANT statement) override;
+  [[nodiscard]] HRESULT FindFiledPackage(BSTR digest, VARIANT package, BSTR* referenceNo, DATE* filed) override;
+  [[nodiscard]] HRESULT FiledBefore(DATE* filed) override;
 
  private:
   // Writes the reason to the log and to the error information; returns hr.
@@ -57,6 +62,8 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   // The steps of SendFile: the package checked and made into zip and the file, then zip sent.
   [[nodiscard]] HRESULT Pack(BSTR pathSigned, BSTR pathUnsigned, const std::string& packageFile, std::string* zip);
   [[nodiscard]] HRESULT Post(const std::string& zip, BSTR* referenceNo);
+  // GET /stan of the statement's digest: S_OK with the gateway's answer, S_FALSE when it holds no such filing.
+  [[nodiscard]] HRESULT AskStatus(BSTR digest, GatewayAnswer* answer);
   void ShowOperation(const std::string& text);
   // Progress in percent, reported only when it moves.
   void Progress(double share);
@@ -75,6 +82,7 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   CComPtr<IJpkConnectorLog> log_;
   std::vector<PackageDocument> attachments_;
   long lastPercent_ = -1;
+  DATE filedBefore_ = 0;  // when the package the last Post sent was filed before it; 0: filed by it
 };
 
 }  // namespace esf::connector

@@ -23,12 +23,13 @@ namespace {
 using connector::GatewayAnswer;
 
 Answer Reply(int status, const std::string& description, const std::string& reference = std::string(),
-             const std::string& package = std::string()) {
+             const std::string& package = std::string(), const std::string& filed = std::string()) {
   GatewayAnswer a;
   a.code = status;
   a.description = description;
   a.reference = reference;
   a.package = package;
+  a.filed = filed;
   return {status, connector::AnswerXml(a)};
 }
 
@@ -151,8 +152,10 @@ Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late,
   // A sender told to come back later files the package then; a filing it never heard of now would be lost.
   if (late && *late) return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.");
   // The same statement again (its sender died before it heard the answer): the filing it made.
-  if (auto known = byDigest_.find(filing.digest); known != byDigest_.end())
-    return Reply(200, "Wysyłka została już przyjęta.", known->second, filings_[known->second].package);
+  if (auto known = byDigest_.find(filing.digest); known != byDigest_.end()) {
+    const Filing& before = filings_[known->second];
+    return Reply(200, "Wysyłka została już przyjęta.", known->second, before.package, before.received);
+  }
   std::string reference = std::to_string(++serial_) + "-";
   for (unsigned char c : random) reference += {kHex[c >> 4], kHex[c & 15]};
   filings_[reference] = filing;
@@ -175,7 +178,10 @@ Answer Gateway::Status(const std::string& digest) {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = byDigest_.find(digest);
   if (it == byDigest_.end()) return Reply(404, "Nieznana wysyłka.");
-  return Reply(200, "Wysyłka została przyjęta.", it->second);
+  // Which package was filed, and when, as a statement filed before is answered: a sender that lost the answer
+  // keeps as its archive only the package that was filed.
+  const Filing& filing = filings_[it->second];
+  return Reply(200, "Wysyłka została przyjęta.", it->second, filing.package, filing.received);
 }
 
 }  // namespace esf::gateway

@@ -48,7 +48,8 @@ class Gateway {
   Answer Receive(const std::string& package, const std::atomic<bool>* late = nullptr,
                  const std::function<void(size_t)>& digests = {});
   Answer Receipt(const std::string& reference);
-  // The reference number of the package of that digest (200), or 404 when none was taken.
+  // The reference number of the package of that digest with the digest of the package it was filed with and
+  // when (200), or 404 when none was taken.
   Answer Status(const std::string& digest);
 
  private:

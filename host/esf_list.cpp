@@ -453,6 +453,16 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // that its field refused, keeping what it held, while the window stored the rest.
   const std::string refusedTyped = driver.RefusedTyped();
   bool stopped = driver.Stopped() || (changed && !refusedTyped.empty());
+  // Offered only while the statement is not sent: one found sent now (a sending the gateway took, which the
+  // module settled first) stored that sending, and its signatures stay those it went with.
+  if (changed && (name == "sign" || name == "import-signed")) {
+    try {
+      const StatementState now = ReadState(*session.db, id);
+      stopped = stopped || now.sendingStatus >= 2 || now.package;
+    } catch (const _com_error&) {
+      // Unread, the command is judged by what it stored.
+    }
+  }
   // A statement deleted meanwhile, by another at the same time: whatever the module then found missing
   // (its parts, its document) is no reason of its own.
   if (!changed && id && name != "delete") {

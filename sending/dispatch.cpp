@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cstdio>
 
+#include "framework/objects/owner_connection.h"
 #include "morfalon/file_tools.h"
 #include "platform/base/fault_point.h"
 #include "platform/com/comdef.h"
@@ -15,6 +16,7 @@
 #include "sending/sending.h"
 #include "sending/sending_dlgs.h"
 #include "sending/sending_files.h"
+#include "statement/stored_checks.h"
 #include "statement/temp_xml_file.h"
 
 CTempZipFile::CTempZipFile() { m_bOwned = CreateOwnTempFile(".zip", m_strFileName); }
@@ -164,6 +166,15 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     EsfFaultPoint("send:recorded");
     // The reopened row is the one whose signed statement was exported above: what goes is what is kept.
     assert(HasFieldData(L"sfw_XMLPodpisany"));
+    // Held here past its lease, the sending may have been settled by another meanwhile (the gateway asked, and
+    // the signed statement freed to change): a package no longer recorded as on its way does not go.
+    LONG statement = 0;
+    hr = GetFieldLong(L"sfw_IdNaglowka", &statement);
+    _ConnectionPtr connection = VktOwnerConnection(owner_);
+    if (FAILED(hr) || !connection || !StoredRecordedSending(connection, statement, recorded)) {
+      text = "e-Sprawozdanie nie zostało wysłane: dane jego wysyłki zmienił w tym czasie inny użytkownik.";
+      return FAILED(hr) ? hr : E_FAIL;
+    }
     CComBSTR referenceNo;
     // From here on the gateway may hold the package, whether or not its answer arrives: it stays stored (and
     // its file for the next send on this workstation) until the sending is stored with it.
@@ -176,11 +187,15 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     EsfFaultPoint("send:answered");
     const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
     if (hr == S_FALSE) return StoreFiledBefore(number, recorded, text);
+    // This very package filed before (sent again after "Usuń dane wysyłki"): it was sent when the gateway filed
+    // it, as its receipt says. A connector that does not tell leaves the time of this answer.
+    DATE filedAt = 0;
+    if (CComQIPtr<IEsfFiledPackage> filed(connector); filed && filed->FiledBefore(&filedAt) != S_OK) filedAt = 0;
     // The sending has reached the gateway: its number goes to the log first, so that it is not lost
     // when it cannot be stored.
     // A note in the log: the step's own answer is the one returned.
     (void)WriteLogText("Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
-    const HRESULT stored = StoreSendResult(number);
+    const HRESULT stored = StoreSendResult(number, filedAt);
     hr = StoreArchive(package.m_strFileName);
     if (FAILED(stored)) {
       text = "Nie udało się zapisać numeru referencyjnego " + _com_util::ToUtf8(number) + ".";
@@ -198,9 +213,10 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
   });
 }
 
-HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo) {
+HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo, DATE sent) {
   HRESULT hr = SetField(L"sfw_NrReferencyjny", _variant_t(referenceNo.c_str()));
-  if (SUCCEEDED(hr)) hr = SetField(L"sfw_WyslanyData", _variant_t(DATE(COleDateTime::GetCurrentTime()), VT_DATE));
+  if (SUCCEEDED(hr))
+    hr = SetField(L"sfw_WyslanyData", _variant_t(sent != 0 ? sent : DATE(COleDateTime::GetCurrentTime()), VT_DATE));
   if (SUCCEEDED(hr)) hr = SetField(L"sfw_Status", _variant_t(LONG(esfSent)));
   // The package's answer is stored with it: nothing is on its way any more.
   if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_SkrotWysylki");
@@ -242,17 +258,33 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   // signed again since (its signatures removed, the statement changed and signed anew) is another.
   std::wstring current;
   if (SUCCEEDED(hr)) hr = StoredSignedDigest(status, current);
+  // The package it sent, as a sending stores it: the one stored before it went or, recorded without it, the
+  // file the run that sent it left on this workstation.
+  _variant_t kept;
+  if (SUCCEEDED(hr) && HasFieldData(L"sfw_PaczkaWysylana"))
+    hr = GetFieldVariant(L"sfw_PaczkaWysylana", &kept);  // unread, it would go with the record the number replaces
+  if (SUCCEEDED(hr) && kept.vt == VT_EMPTY) {
+    const std::string left = LeftPackage(digest);
+    // A left file that cannot be read is no package kept: the number is taken without an archive.
+    if (!left.empty() && FAILED(ReadFileToSafeArray(left, kMaxArchiveBytes, kept))) kept.Clear();
+  }
+  // Which package the gateway filed, and when: only the one filed is kept as the sending's archive. A connector
+  // that cannot tell answers by the statement's digest alone, its package taken as the one filed.
+  CComQIPtr<IEsfFiledPackage> filings(connector);
   CComBSTR referenceNo;
-  if (SUCCEEDED(hr)) hr = status->FindSending(CComBSTR(digest.c_str()), &referenceNo);
+  DATE filedAt = 0;
+  if (SUCCEEDED(hr))
+    hr = filings ? filings->FindFiledPackage(CComBSTR(digest.c_str()), kept, &referenceNo, &filedAt)
+                 : status->FindSending(CComBSTR(digest.c_str()), &referenceNo);
   if (FAILED(hr)) {
     text = FailureText("Nie udało się sprawdzić, czy bramka przyjęła wcześniejszą wysyłkę e-Sprawozdania.");
     return hr;
   }
   const std::wstring number = referenceNo.m_str ? std::wstring(referenceNo.m_str, referenceNo.Length()) : L"";
   const bool same = digest == current;
-  if (hr == S_FALSE || !same) {
+  if (number.empty() || !same) {
     // A note in the log: the step's own answer is the one returned.
-    (void)WriteLogText(hr == S_FALSE
+    (void)WriteLogText(number.empty()
                            ? "Bramka nie przyjęła wcześniejszej wysyłki e-Sprawozdania."
                            : "Bramka przyjęła wcześniejszą wysyłkę e-Sprawozdania podpisanego przed jego "
                              "ostatnią zmianą. Numer referencyjny tamtej wysyłki: " +
@@ -260,26 +292,19 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
     RemoveSendingFiles(digest);
     return S_FALSE;
   }
+  // Filed with another package (sent before with other documents): the one recorded never went.
+  if (hr == S_FALSE) return StoreFiledBefore(number, digest, text);
   // A note in the log: the step's own answer is the one returned.
   (void)WriteLogText("Bramka przyjęła wcześniejszą wysyłkę. Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
-  // The package it sent, as a sending stores it: the one stored before it went or, recorded without it, the
-  // file the run that sent it left on this workstation.
-  _variant_t kept;
-  if (HasFieldData(L"sfw_PaczkaWysylana")) {
-    hr = GetFieldVariant(L"sfw_PaczkaWysylana", &kept);
-    if (FAILED(hr)) return hr;  // unread, it would go with the record the number replaces
-  }
-  const std::string left = kept.vt == VT_EMPTY ? LeftPackage(digest) : std::string();
-  hr = StoreSendResult(number);
+  hr = StoreSendResult(number, filedAt);
   if (FAILED(hr)) {
     text = "Nie udało się zapisać numeru referencyjnego " + _com_util::ToUtf8(number) + ".";
     // A note in the log: the step's own answer is the one returned.
     (void)WriteLogText(text);
     return hr;
   }
-  hr = kept.vt != VT_EMPTY ? SetField(L"sfw_PaczkaZip", kept) : left.empty() ? S_OK : StoreArchive(left);
-  if (FAILED(hr)) return hr;
-  if (kept.vt == VT_EMPTY && left.empty()) {
+  if (kept.vt != VT_EMPTY && FAILED(hr = SetField(L"sfw_PaczkaZip", kept))) return hr;
+  if (kept.vt == VT_EMPTY) {
     // The number is stored all the same, so that the statement is not filed twice; the sending is not
     // whole without what went.
     text =
@@ -293,6 +318,36 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   hr = StoreSentPackage(digest, text);
   if (FAILED(hr)) return hr;
   return FetchUpoCore(text);
+}
+
+HRESULT CCoSprawozdanieWysylka::SettleRecordedSending(std::string& text) {
+  BeginAction();
+  std::string pending;
+  HRESULT hr = GetFieldString(L"sfw_SkrotWysylki", &pending);
+  if (FAILED(hr)) return hr;  // unread, a package the gateway holds could be signed over
+  if (pending.empty() || HasFieldData(L"sfw_NrReferencyjny")) return S_OK;
+  ProgressEnd done{this};
+  const std::wstring digest = _com_util::FromUtf8(pending);
+  std::string said;
+  hr = ResumeSending(digest, said);
+  if (hr == S_FALSE) {
+    // Nothing of it went: the record goes with its files, and the signed statement is free to change.
+    hr = SetFieldNull(L"sfw_SkrotWysylki");
+    if (SUCCEEDED(hr) && HasFieldData(L"sfw_PaczkaWysylana")) hr = SetFieldNull(L"sfw_PaczkaWysylana");
+    if (SUCCEEDED(hr)) hr = StoreSentPackage(digest, text);
+    return FAILED(hr) ? hr : S_OK;
+  }
+  // The gateway filed it (its filing is the statement's sending now) or cannot be asked: what it holds, or may
+  // hold, stays as it went.
+  const std::string number = GetReferenceNumber();
+  if (number.empty()) {
+    text = (said.empty() ? std::string("Nie udało się sprawdzić, czy bramka przyjęła wcześniejszą wysyłkę.") : said) +
+           " Podpisanego e-Sprawozdania nie można zmienić, dopóki nie wiadomo, czy bramka je przyjęła.";
+  } else {
+    text = "e-Sprawozdanie zostało wysłane wcześniej pod numerem referencyjnym " + number +
+           ": jego podpisów nie można już zmienić." + (said.empty() ? std::string() : "\n" + said);
+  }
+  return FAILED(hr) ? hr : E_FAIL;
 }
 
 HRESULT CCoSprawozdanieWysylka::StoreSentPackage(const std::wstring& digest, std::string& text) {

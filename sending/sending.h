@@ -120,6 +120,14 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   [[nodiscard]] HRESULT GetSignaturesRecordset(_RecordsetPtr& rs, bool reload);
   [[nodiscard]] HRESULT ImportSigned(std::string& text);
   [[nodiscard]] HRESULT DeleteSignatures();
+  // A sending recorded as on its way whose answer was never stored is settled with the gateway before the signed
+  // statement it names may change (signed again, replaced, its signatures removed). S_OK when nothing is on its way
+  // any more: none was recorded, or the gateway holds none (the record goes). Otherwise a failure whose text says
+  // why the change is refused: the gateway filed it (its number and package are stored as the send that ended it
+  // would store them) or cannot be asked.
+  [[nodiscard]] HRESULT SettleRecordedSending(std::string& text);
+  // A sending is recorded as on its way, its answer not stored.
+  bool HasRecordedSending();
   // Why the signatures cannot be deleted; empty when they can (or there are none).
   std::string DeleteSignaturesRefusal();
   [[nodiscard]] HRESULT ExportSigned(std::string& text);
@@ -129,7 +137,8 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // ---- sending ---------------------------------------------------------------------------------
   [[nodiscard]] HRESULT GetDocumentsRecordset(_RecordsetPtr& rs);
   [[nodiscard]] HRESULT Send(std::string& text, CWnd* parent);
-  [[nodiscard]] HRESULT StoreSendResult(const std::wstring& referenceNo);
+  // The number, the time it was sent (0: now) and the status of a sending that reached the gateway.
+  [[nodiscard]] HRESULT StoreSendResult(const std::wstring& referenceNo, DATE sent = 0);
   [[nodiscard]] HRESULT StoreArchive(const std::string& path);
   [[nodiscard]] HRESULT EnterReferenceNumber(std::string& text, CWnd* parent);
   [[nodiscard]] HRESULT DeleteSendingData();
@@ -187,11 +196,12 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   static std::string HeldUpoText(const std::string& number);
   // The SHA-256 of the signed statement stored, as the connector takes it.
   [[nodiscard]] HRESULT StoredSignedDigest(IEsfSendingStatus* status, std::wstring& digest);
-  // A package recorded as on its way whose answer was never stored: asks the gateway about it. S_OK when
-  // the gateway holds it (its reference number is stored as a send's), S_FALSE when it does not (the
-  // statement may be sent), a failure when the gateway cannot be asked (nothing may be sent then).
   // The number the gateway holds the signed statement under, filed before with another package.
   [[nodiscard]] HRESULT StoreFiledBefore(const std::wstring& number, const std::wstring& digest, std::string& text);
+  // A package recorded as on its way whose answer was never stored: asks the gateway about it. S_OK when
+  // the gateway holds it (its reference number, the time it was filed and the package are stored as a send's),
+  // S_FALSE when it does not (the statement may be sent), a failure when the gateway cannot be asked (nothing may
+  // be sent then) or filed the statement with another package (its number is stored, with no archive).
   [[nodiscard]] HRESULT ResumeSending(const std::wstring& digest, std::string& text);
   // Saves the sending that reached the gateway, then removes the files of its package (by its digest);
   // a failed save leaves them for the next send.

@@ -486,7 +486,9 @@ void CSprawozdaniePodpisDlg::OnLink(NMHDR* nm, LRESULT* result) {
       break;
     case IDC_USUN:
       text = m_pSending->DeleteSignaturesRefusal();
-      hr = m_pSending->DeleteSignatures();
+      // A sending recorded as on its way is settled with the gateway first: one it filed keeps its signatures.
+      if (text.empty()) hr = m_pSending->SettleRecordedSending(text);
+      if (SUCCEEDED(hr)) hr = m_pSending->DeleteSignatures();
       if (SUCCEEDED(hr)) text.clear();
       title = "Usuwanie podpisów";
       break;

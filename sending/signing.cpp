@@ -108,10 +108,12 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
   CWaitCursor wait;
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
+    // A signed statement recorded as on its way is what the gateway may hold: it is not signed over unsettled.
+    HRESULT hr = SettleRecordedSending(text);
+    if (FAILED(hr)) return hr;
     // A signed statement gets one more signature; an unsigned one is made afresh, and checked before a key is
     // asked for.
     _variant_t bytes;
-    HRESULT hr = S_OK;
     if (HasFieldData(L"sfw_XMLPodpisany")) {
       hr = GetFieldVariant(L"sfw_XMLPodpisany", &bytes);
       if (SUCCEEDED(hr) && bytes.vt != (VT_ARRAY | VT_UI1)) hr = E_FAIL;
@@ -244,6 +246,8 @@ HRESULT CCoSprawozdanieWysylka::GetSignaturesRecordset(_RecordsetPtr& rs, bool r
 
 HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   BeginAction();
+  // A signed statement recorded as on its way is what the gateway may hold: it is not replaced unsettled.
+  if (const HRESULT hr = SettleRecordedSending(text); FAILED(hr)) return hr;
   if (HasFieldData(L"sfw_XMLPodpisany") &&
       AfxMessageBox("Sprawozdanie jest już podpisane. Import zastąpi podpisane dane. Czy chcesz kontynuować?",
                     MB_YESNO) != IDYES)
@@ -338,9 +342,14 @@ std::string CCoSprawozdanieWysylka::DeleteSignaturesRefusal() {
   return std::string();
 }
 
+bool CCoSprawozdanieWysylka::HasRecordedSending() {
+  return HasFieldData(L"sfw_SkrotWysylki") && !HasFieldData(L"sfw_NrReferencyjny");
+}
+
 HRESULT CCoSprawozdanieWysylka::DeleteSignatures() {
   if (!HasFieldData(L"sfw_XMLPodpisany")) return ESF_E_NO_SIGNED_DATA;
-  if (!DeleteSignaturesRefusal().empty()) return E_FAIL;
+  // A sending recorded as on its way is settled first (SettleRecordedSending): until then the gateway may hold it.
+  if (!DeleteSignaturesRefusal().empty() || HasRecordedSending()) return E_FAIL;
   if (AfxMessageBox("Czy na pewno chcesz usunąć podpisane dane?", MB_YESNO) != IDYES) return S_FALSE;
   HRESULT hr = SetField(L"sfw_Status", _variant_t(LONG(esfNotSigned)));
   if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_XMLPodpisany");

@@ -57,3 +57,10 @@ LONG StoredSendingCount(_Connection* connection, LONG headerId) {
   return Count(connection, L"SELECT COUNT(1) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
                {_variant_t(headerId)});
 }
+
+bool StoredRecordedSending(_Connection* connection, LONG headerId, const std::wstring& digest) {
+  return Count(connection,
+               L"SELECT COUNT(1) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ? AND sfw_SkrotWysylki = ? AND "
+               L"COALESCE(sfw_NrReferencyjny, '') = ''",
+               {_variant_t(headerId), _variant_t(digest.c_str())}) > 0;
+}

@@ -17,3 +17,5 @@
 [[nodiscard]] std::wstring StoredApproval(_Connection* connection, LONG headerId);
 // The number of sending rows stored for the statement.
 [[nodiscard]] LONG StoredSendingCount(_Connection* connection, LONG headerId);
+// Whether the statement's sending row records the package of that digest as on its way.
+[[nodiscard]] bool StoredRecordedSending(_Connection* connection, LONG headerId, const std::wstring& digest);

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "connector/core/xml_signature_parts.h"
 #include "platform/base/text_util.h"
 
 namespace esf::connector {
@@ -43,8 +44,12 @@ std::string AnswerXml(const GatewayAnswer& answer) {
     xml += "<NumerReferencyjny>" + XmlEscaped(answer.reference, XmlEscape::kContent) + "</NumerReferencyjny>";
   if (!answer.package.empty())
     xml += "<SkrotPaczki>" + XmlEscaped(answer.package, XmlEscape::kContent) + "</SkrotPaczki>";
+  if (!answer.filed.empty())
+    xml += "<DataWplyniecia>" + XmlEscaped(answer.filed, XmlEscape::kContent) + "</DataWplyniecia>";
   return xml + "</OdpowiedzBramki>\n";
 }
+
+DATE FiledLocalTime(const std::string& filed) { return filed.empty() ? 0 : LocalDate(filed); }
 
 [[nodiscard]] bool ReadAnswer(const std::string& xml, GatewayAnswer* answer) {
   auto tree = ParseSmallXml(xml, kMaxAnswerKB);
@@ -54,6 +59,7 @@ std::string AnswerXml(const GatewayAnswer& answer) {
   answer->description = Content(FindLocal(root->children, "Opis"));
   answer->reference = Content(FindLocal(root->children, "NumerReferencyjny"));
   answer->package = Content(FindLocal(root->children, "SkrotPaczki"));
+  answer->filed = Content(FindLocal(root->children, "DataWplyniecia"));
   return true;
 }
 

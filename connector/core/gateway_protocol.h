@@ -8,9 +8,10 @@
 //                         <SkrotDokumentu/></Potwierdzenie>
 //        202 not ready yet; 4xx (refused, unknown number), 5xx: an OdpowiedzBramki
 //        200 a statement filed before: <NumerReferencyjny/> it got, <SkrotPaczki/> the SHA-256 of the manifest of
-//            the package it was filed with (nothing of this one is filed)
+//            the package it was filed with (nothing of this one is filed), <DataWplyniecia/> when it was filed
 //   GET  <gateway>/stan/<digest>
-//        200 an OdpowiedzBramki with the NumerReferencyjny of the package of that digest
+//        200 an OdpowiedzBramki with the NumerReferencyjny, SkrotPaczki and DataWplyniecia of the filing of the
+//            statement of that digest, as a statement filed before is answered
 //        404 no package of that digest was taken
 //
 // A package is known by its digest: the SHA-256 (lower-case hexadecimal) of the signed statement it
@@ -24,6 +25,7 @@
 #include <memory>
 #include <string>
 
+#include "platform/com/com.h"
 #include "platform/msxml/libxml_tree.h"
 
 namespace esf::connector {
@@ -39,6 +41,7 @@ struct GatewayAnswer {
   std::string description;
   std::string reference;
   std::string package;  // the manifest digest of the package a statement was filed with
+  std::string filed;    // when it was filed (UTC, YYYY-MM-DDTHH:MM:SSZ), as its receipt says
 };
 
 struct ReceiptIds {
@@ -47,6 +50,8 @@ struct ReceiptIds {
 };
 
 std::string AnswerXml(const GatewayAnswer& answer);
+// The time of a filing (GatewayAnswer::filed) as a local date; 0 when it names none.
+DATE FiledLocalTime(const std::string& filed);
 // An OdpowiedzBramki from outside; false when it is none.
 [[nodiscard]] bool ReadAnswer(const std::string& xml, GatewayAnswer* answer);
 

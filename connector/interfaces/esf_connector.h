@@ -138,6 +138,21 @@ struct IEsfSendingStatus : IUnknown {
 };
 ESF_IID(IEsfSendingStatus, "2166E2C6-D9CA-4457-A9FA-CE7857A0AAE0");
 
+// What the gateway holds of a statement it may have filed while its sender never stored the answer: which
+// package it filed, and when. Answered beside IEsfSendingStatus.
+struct IEsfFiledPackage : IUnknown {
+  // Asks the gateway about the signed statement of that digest. S_OK with its reference number and the time the
+  // gateway filed it (local) when it was filed with the package given (the bytes of its file, VT_ARRAY | VT_UI1;
+  // VT_EMPTY when the caller kept none: any package); S_FALSE with the number (no time) when it was filed with
+  // another package, so that the one given was never filed; S_FALSE with neither when the gateway holds no filing
+  // of it; a failure when the gateway cannot be asked.
+  [[nodiscard]] virtual HRESULT FindFiledPackage(BSTR digest, VARIANT package, BSTR* referenceNo, DATE* filed) = 0;
+  // After a SendPackage of this object that answered S_OK: S_OK with the time the gateway had filed that very
+  // package before (a sender that died sends the same again), S_FALSE (0) when it filed it now.
+  [[nodiscard]] virtual HRESULT FiledBefore(DATE* filed) = 0;
+};
+ESF_IID(IEsfFiledPackage, "C3F1A0D4-6B2E-4E57-9A3C-1D7E5B8F2A90");
+
 inline constexpr CLSID CLSID_CoEsfConnector = MakeGuid("9E8C95AA-2CCA-43F6-94A8-0F39621F3EA5");
 
 // ---- the certificate chooser ---------------------------------------------------------------------

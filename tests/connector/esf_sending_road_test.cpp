@@ -384,36 +384,244 @@ TEST_F(EsfRoadTest, ASendAgainAfterTheSendingDataWereDeletedTakesTheNumberTheGat
   }
 }
 
-// A send killed after the gateway took it, then the statement changed (signatures removed, approval
-// withdrawn, approved on another day, signed again): the next send sends the statement as it is now, under
-// a number of its own, and keeps the earlier sending's number in the log.
-TEST_F(EsfRoadTest, ASendResumedAfterTheStatementChangedSendsItAnew) {
-  GatewayProcess gateway({"--receipt-delay", "100"});
+// A send stopped after its package was recorded: killed before it went, after the gateway took it, after the
+// answer came, or held there while another workstation took its lease over. Whatever would change the signed
+// statement it names (its signatures removed, then its approval withdrawn, given again, signed and sent; a signed
+// file imported over it) first asks the gateway. A package the gateway holds is the statement's sending, its number
+// and package stored, and the change is refused; one it never got leaves the change free, and the statement is
+// filed once; while the gateway cannot be asked, the change is refused and nothing changes. A send held before its
+// package went, whose sending another settled meanwhile, sends nothing when it goes on. The gateway's filings are
+// counted by its numbers, which follow each other: statement 2, sent last, gets the next.
+TEST_F(EsfRoadTest, ASendingTheGatewayTookIsSettledBeforeItsSignedStatementChanges) {
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
+    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
+    ASSERT_EQ(0, Esf({"import", file})) << output_;
+    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  }
+  FiledElectronically();
+  // No gateway yet: each case has its own, with numbers from 1.
+  Settings("https://127.0.0.1:9/");
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  const auto with = [&](std::vector<std::string> command, const std::vector<std::string>& more) {
+    command.insert(command.end(), more.begin(), more.end());
+    return command;
+  };
+  const std::vector<std::string> sign1 = with({"sign", "1"}, anna),
+                                 send1 = with({"send", "1", "--dialog", "26254:ok"}, anna),
+                                 send2 = with({"send", "2", "--dialog", "26254:ok"}, anna),
+                                 remove = {"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"};
+  // Statement 1 signed, and another signed file of it to import; statement 2 signed.
+  const std::string other = dir_ + "/inny-podpis.xml";
+  ASSERT_EQ(0, Esf(sign1)) << output_;
+  ASSERT_EQ(0, Esf({"export-signed", "1", other})) << output_;
+  ASSERT_EQ(0, Esf(remove)) << output_;
+  ASSERT_EQ(0, Esf(sign1)) << output_;
+  ASSERT_EQ(0, Esf(with({"sign", "2"}, anna))) << output_;
+  ASSERT_NE(ReadFile(other), StoredSigned());
+  const std::string start = dir_ + "/start.db";
+  std::filesystem::copy_file(db_, start);
+
+  const std::vector<std::string> importOther = {"import-signed", "1", other, "--dialog", "26259:ok", "--answer", "yes"};
+  const struct {
+    const char* moment;
+    bool takenOver;         // held there, its lease run out, rather than killed
+    bool removeSignatures;  // else import the other signed file
+    bool unreachable;       // the gateway cannot be asked at first: the change is refused, nothing changes
+  } cases[] = {
+      {"send:recorded", false, true, false}, {"send:recorded", false, false, false},
+      {"send:taken", false, true, false},    {"send:taken", false, false, false},
+      {"send:answered", false, true, false}, {"send:answered", false, false, false},
+      {"send:answered", true, true, false},  {"send:answered", false, true, true},
+      {"send:recorded", true, true, false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.moment) + (c.takenOver ? " taken over" : " killed") +
+                 (c.removeSignatures ? ", signatures removed" : ", a signed file imported") +
+                 (c.unreachable ? ", the gateway out of reach first" : ""));
+    db_ = dir_ + "/case-" + std::to_string(++n) + ".db";
+    std::filesystem::copy_file(start, db_);
+    GatewayProcess gateway({"--receipt-delay", "100"});
+    ASSERT_FALSE(gateway.url.empty());
+    ASSERT_EQ(0, Esf({"setting", "GatewayUrl", gateway.url})) << output_;
+    const std::string temporary = OwnTemporaryFolder("tmp-" + std::to_string(n));
+    const std::string signedBefore = StoredSigned();
+    pid_t held = -1;
+    const std::string heldOut = dir_ + "/held-" + std::to_string(n) + ".out";
+    if (c.takenOver) {
+      held = fork();
+      if (held == 0) {
+        setenv("ESF_HOLD_AT", c.moment, 1);
+        const int fd = open(heldOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(fd, STDOUT_FILENO);
+        dup2(fd, STDERR_FILENO);
+        std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
+        args.insert(args.end(), send1.begin(), send1.end());
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      ASSERT_GT(held, 0);
+      int status = 0;
+      ASSERT_EQ(held, waitpid(held, &status, WUNTRACED));
+      ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(heldOut);
+      // Its lease runs out unrenewed, as one of another computer's.
+      sqlite3* db = nullptr;
+      ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+      EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
+                                        "UPDATE pel_blokada SET workstation = 'KSIEGOWOSC', leaseend = "
+                                        "CAST(strftime('%s', 'now') AS INTEGER) - 1",
+                                        nullptr, nullptr, nullptr));
+      sqlite3_close(db);
+      OwnTemporaryFolder("tmp-" + std::to_string(n) + "-other");
+    } else {
+      setenv("ESF_KILL_AT", c.moment, 1);
+      EXPECT_EQ(-1, Esf(send1)) << output_;  // killed
+      unsetenv("ESF_KILL_AT");
+    }
+    ASSERT_EQ("1 ", Sending());
+    if (c.unreachable) {
+      ASSERT_EQ(0, Esf({"setting", "GatewayUrl", "https://127.0.0.1:9/"})) << output_;
+      EXPECT_EQ(1, Esf(c.removeSignatures ? remove : importOther)) << output_;
+      EXPECT_EQ("1 ", Sending());
+      EXPECT_EQ(signedBefore, StoredSigned());
+      EXPECT_NE("", Value("SELECT sfw_SkrotWysylki FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", 1));
+      ASSERT_EQ(0, Esf({"setting", "GatewayUrl", gateway.url})) << output_;
+    }
+    const bool filed = std::string(c.moment) != "send:recorded";
+    EXPECT_EQ(filed ? 1 : 0, Esf(c.removeSignatures ? remove : importOther)) << output_;
+    // Nothing is recorded as on its way any more.
+    EXPECT_EQ("",
+              Value("SELECT COALESCE(sfw_SkrotWysylki, '') FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", 1));
+    if (filed) {
+      // The gateway's first filing is the statement's sending, with what went; the signed statement stays.
+      const std::string sending = Sending();
+      EXPECT_EQ(0u, sending.rfind("2 1-", 0)) << sending;
+      EXPECT_NE(std::string::npos, output_.find(sending.substr(2))) << output_;
+      EXPECT_TRUE(HasPackage());
+      EXPECT_EQ(signedBefore, StoredSigned());
+      EXPECT_EQ(1, Esf({"withdraw", "1"})) << output_;
+      EXPECT_EQ(1, Esf(send1)) << output_;
+      EXPECT_EQ(sending, Sending());
+    } else {
+      EXPECT_NE(signedBefore, StoredSigned());
+      if (c.removeSignatures) {
+        EXPECT_EQ(0, Esf({"withdraw", "1"})) << output_;
+        EXPECT_EQ(0, Esf({"approve", "1", "--date", "2021-03-02", "--answer", "yes"})) << output_;
+        EXPECT_EQ(0, Esf(sign1)) << output_;
+      }
+      EXPECT_EQ(0, Esf(send1)) << output_;
+      EXPECT_EQ("2 1-", Sending().substr(0, 4)) << Sending();
+      EXPECT_TRUE(HasPackage());
+    }
+    if (held > 0) {
+      kill(held, SIGCONT);
+      int status = 0;
+      ASSERT_EQ(held, waitpid(held, &status, 0));
+      const std::string said = ReadFile(heldOut);
+      ASSERT_TRUE(WIFEXITED(status)) << said;
+      EXPECT_EQ(1, WEXITSTATUS(status)) << said;
+      EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+    } else {
+      EXPECT_EQ("", Listing(temporary));
+    }
+    // One filing so far at the gateway.
+    ASSERT_EQ(0, Esf(send2)) << output_;
+    EXPECT_EQ("2 2-", Sending(2).substr(0, 4)) << Sending(2);
+  }
+}
+
+// Sent with a document, its sending data deleted, then sent again and stopped on its way: with another
+// document, the gateway filed the statement with the first one, and the resumed send keeps the number, no archive,
+// says that the documents chosen were not sent and is not done, as the same send not stopped does; with the same
+// document that package is the one filed, kept as the archive. A sending found again is dated when the gateway
+// filed it, as its receipt says, not when it was sent again.
+TEST_F(EsfRoadTest, AResumedSendKeepsAsTheArchiveOnlyThePackageTheGatewayFiled) {
+  GatewayProcess gateway;
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  const std::string temporary = OwnTemporaryFolder();
-  ASSERT_EQ(0, Esf({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
-  FiledElectronically();
-  const std::vector<std::string> sign = {"sign", "1", "--dialog", "30001:select=1000=0,ok"},
-                                 send = {"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"};
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  std::vector<std::string> sign = {"sign", "1"}, resume = {"send", "1", "--dialog", "26254:ok"};
+  sign.insert(sign.end(), anna.begin(), anna.end());
+  resume.insert(resume.end(), anna.begin(), anna.end());
   ASSERT_EQ(0, Esf(sign)) << output_;
-  setenv("ESF_KILL_AT", "send:answered", 1);
-  EXPECT_EQ(-1, Esf(send)) << output_;  // killed
-  unsetenv("ESF_KILL_AT");
-  ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"})) << output_;
-  ASSERT_EQ(0, Esf({"withdraw", "1"})) << output_;
-  ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-02", "--answer", "yes"})) << output_;
-  ASSERT_EQ(0, Esf(sign)) << output_;
-  const std::string signedNow = StoredSigned();
-  ASSERT_EQ(0, Esf(send)) << output_;
-  // The gateway's first number went to the earlier sending; this one has the next.
-  EXPECT_EQ("2 2-", Sending().substr(0, 4)) << Sending();
-  EXPECT_NE(std::string::npos, output_.find("Numer referencyjny tamtej wysyłki: 1-")) << output_;
-  EXPECT_EQ(signedNow, StoredSigned());
-  EXPECT_TRUE(HasPackage());
-  EXPECT_EQ("", Listing(temporary));
+  const auto sendWith = [&](const std::string& name) {
+    const std::string document = dir_ + "/" + name;
+    WriteFile(document, "%PDF-1.4 " + name);
+    std::vector<std::string> command = {"send",   "1",     "--dialog", "26254:select=3007=1,click=7041,ok",
+                                        "--file", document};
+    command.insert(command.end(), anna.begin(), anna.end());
+    return command;
+  };
+  ASSERT_EQ(0, Esf(sendWith("uchwala.pdf"))) << output_;
+  const std::string number = Sending().substr(2);
+  ASSERT_EQ("3 " + number, Sending());
+  // The receipt's time of filing, as local time in the database's spelling.
+  const std::string receipt =
+      Value("SELECT CAST(sfw_Upo AS TEXT) FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", 1);
+  const std::smatch filedAt = [&] {
+    std::smatch m;
+    std::regex_search(receipt, m, std::regex("<DataWplyniecia>(\\d+)-(\\d+)-(\\d+)T(\\d+):(\\d+):(\\d+)Z<"));
+    return m;
+  }();
+  ASSERT_EQ(7u, filedAt.size()) << receipt;
+  struct tm utc {};
+  utc.tm_year = std::stoi(filedAt[1]) - 1900;
+  utc.tm_mon = std::stoi(filedAt[2]) - 1;
+  utc.tm_mday = std::stoi(filedAt[3]);
+  utc.tm_hour = std::stoi(filedAt[4]);
+  utc.tm_min = std::stoi(filedAt[5]);
+  utc.tm_sec = std::stoi(filedAt[6]);
+  const time_t filedMoment = timegm(&utc);
+  struct tm local {};
+  localtime_r(&filedMoment, &local);
+  char filedText[32];
+  strftime(filedText, sizeof filedText, "%Y-%m-%d %H:%M:%S", &local);
+  const auto sentDate = [&] {
+    return Value("SELECT sfw_WyslanyData FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", 1).substr(0, 19);
+  };
+  // Sent again in a later second than the filing, so that a sending dated now would show.
+  while (time(nullptr) <= filedMoment) usleep(20000);
+
+  const struct {
+    const char* document;
+    const char* moment;  // killed there, then resumed; none: not stopped
+  } cases[] = {
+      {"inny.pdf", "send:recorded"}, {"inny.pdf", "send:taken"},       {"inny.pdf", "send:answered"},
+      {"inny.pdf", nullptr},         {"uchwala.pdf", "send:answered"}, {"uchwala.pdf", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.document) + ", " + (c.moment ? c.moment : "not stopped"));
+    ASSERT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3027,close", "--answer", "yes"})) << output_;
+    ASSERT_EQ("1 ", Sending());
+    ASSERT_FALSE(HasPackage());
+    if (c.moment) {
+      setenv("ESF_KILL_AT", c.moment, 1);
+      EXPECT_EQ(-1, Esf(sendWith(c.document))) << output_;  // killed
+      unsetenv("ESF_KILL_AT");
+    }
+    const bool same = std::string(c.document) == "uchwala.pdf";
+    EXPECT_EQ(same ? 0 : 1, Esf(c.moment ? resume : sendWith(c.document))) << output_;
+    if (same) {
+      EXPECT_NE(std::string::npos, output_.find("send: done\n")) << output_;
+      EXPECT_EQ("3 " + number, Sending());
+      EXPECT_EQ(filedText, sentDate());
+    } else {
+      EXPECT_NE(std::string::npos, output_.find("Bramka przyjęła już to podpisane e-Sprawozdanie pod numerem "
+                                                "referencyjnym " +
+                                                number +
+                                                ", wysłane wcześniej z innymi dokumentami. Dokumenty wybrane teraz "
+                                                "nie zostały wysłane, a archiwum tamtej wysyłki nie jest zapisane."))
+          << output_;
+      EXPECT_EQ("2 " + number, Sending());
+    }
+    EXPECT_EQ(same, HasPackage());
+  }
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
+#include "platform/base/clock.h"
 #include "tests/connector/connector_fixture.h"
 #include "tests/connector/outside_signing.h"
 
@@ -101,6 +102,87 @@ TEST_F(SendingTest, TheGatewayFilesAStatementOnceAndAnswersByItsDigest) {
   EXPECT_EQ(0u, other.rfind("2-", 0)) << other;
 
   EXPECT_EQ(E_INVALIDARG, status->FindSending(CComBSTR(L"../upo/1"), &found));
+}
+
+// The gateway names the package it filed a statement with, and when: a package asked about by its statement's
+// digest is the one filed only when it is that package (any, when the caller kept none); a package sent again
+// that was filed before is dated when it was filed.
+TEST_F(SendingTest, TheGatewayTellsWhichPackageItFiledAndWhen) {
+  GatewayProcess gateway;
+  UseGateway(gateway);
+  CComPtr<IEsfConnector> c = Connector();
+  CComQIPtr<IEsfSendingStatus> status(c);
+  CComQIPtr<IEsfFiledPackage> filings(c);
+  ASSERT_TRUE(status && filings);
+  CComBSTR digest;
+  ASSERT_EQ(S_OK, status->PackageDigest(CComBSTR(signedFile.c_str()), &digest)) << log->Last();
+  // The same statement packed with a document: a package that was never sent.
+  const std::string pdf = folder + "/uchwala.pdf", withDocument = folder + "/z-uchwala.zip";
+  WriteFile(pdf, "%PDF-1.4 uchwała");
+  WriteFile(withDocument, "");
+  ASSERT_EQ(S_OK, c->AddAttachment(2, CComBSTR(pdf.c_str()))) << log->Last();
+  ASSERT_EQ(S_OK, status->WritePackage(CComBSTR(signedFile.c_str()), CComBSTR(statement.c_str()),
+                                       CComBSTR(withDocument.c_str())))
+      << log->Last();
+  const auto bytesOf = [](const std::string& path) {
+    const std::string bytes = ReadFile(path);
+    _variant_t v;
+    EXPECT_EQ(S_OK, MakeByteArrayVariant(bytes.data(), bytes.size(), &v));
+    return v;
+  };
+  const auto find = [&](const _variant_t& package, std::string* number, DATE* filed) {
+    CComBSTR found;
+    const HRESULT hr = filings->FindFiledPackage(digest, package, &found, filed);
+    *number = found.m_str ? _com_util::ToUtf8(found.m_str) : "";
+    return hr;
+  };
+  std::string number;
+  DATE filed = 1;
+  EXPECT_EQ(S_FALSE, find(_variant_t(), &number, &filed)) << log->Last();
+  EXPECT_EQ("", number);
+  EXPECT_EQ(0, filed);
+
+  CComPtr<IEsfConnector> sender = Connector();
+  CComBSTR sentPath(packageFile.c_str()), sentNumber;
+  ASSERT_EQ(S_OK,
+            sender->SendFile(CComBSTR(signedFile.c_str()), CComBSTR(statement.c_str()), &sentPath.m_str, &sentNumber))
+      << log->Last();
+  const std::string first = _com_util::ToUtf8(sentNumber.m_str);
+  // Filed by this send: not before.
+  CComQIPtr<IEsfFiledPackage> fresh(sender);
+  ASSERT_TRUE(fresh);
+  EXPECT_EQ(S_FALSE, fresh->FiledBefore(&filed));
+  EXPECT_EQ(0, filed);
+  const struct {
+    const char* what;
+    _variant_t package;
+    HRESULT hr;
+    bool dated;
+  } cases[] = {
+      {"the package filed", bytesOf(packageFile), S_OK, true},
+      {"another package of the statement", bytesOf(withDocument), S_FALSE, false},
+      {"none kept", _variant_t(), S_OK, true},
+  };
+  DATE filedAt = 0;
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.what);
+    EXPECT_EQ(k.hr, find(k.package, &number, &filed)) << log->Last();
+    EXPECT_EQ(first, number);
+    EXPECT_EQ(k.dated, filed != 0);
+    if (k.dated) filedAt = filed;
+  }
+  EXPECT_LT(std::fabs(filedAt - EsfNow()), 60.0 / 86400);
+
+  // Sent again, the same package: the filing made before, at its time.
+  CComPtr<IEsfConnector> again = Connector();
+  CComBSTR path(packageFile.c_str()), reference;
+  ASSERT_EQ(S_OK, again->SendFile(CComBSTR(signedFile.c_str()), CComBSTR(statement.c_str()), &path.m_str, &reference))
+      << log->Last();
+  EXPECT_EQ(first, _com_util::ToUtf8(reference.m_str));
+  CComQIPtr<IEsfFiledPackage> before(again);
+  ASSERT_TRUE(before);
+  EXPECT_EQ(S_OK, before->FiledBefore(&filed));
+  EXPECT_EQ(filedAt, filed);
 }
 
 TEST_F(SendingTest, SendsThePackageAndFetchesTheReceiptOfItsNumber) {

@@ -58,6 +58,9 @@ struct FaultCase {
   // Tables that hold rows before the command and none after its clean run: what it removes, so that a
   // run that removed part of it shows.
   std::vector<const char*> emptied = {};
+  // Columns set by the gateway's clock, which the test does not pin (a sending filed before is dated when the
+  // gateway filed it): left out of every comparison.
+  std::set<std::string> gatewayClock = {};
 };
 
 void PrintTo(const FaultCase& c, std::ostream* os) { *os << c.name; }
@@ -119,7 +122,7 @@ const FaultCase kCases[] = {
     {"ledger", {}, {"ledger", kExamples + "objects.csv"}},
     {"sign", {{"import", "$DIR/sprawozdanie.xml"}, kApprove}, kSign, nullptr, true},
     // A send records its package and its digest before the package goes, and logs why it failed. A send that
-    // finds its package taken by the gateway stores its number and that package.
+    // finds its package taken by the gateway stores its number and that package, dated when the gateway filed it.
     {"send",
      {{"import", "$DIR/sprawozdanie.xml"}, kApprove, kSign},
      {"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=1,ok", "--dialog",
@@ -128,7 +131,13 @@ const FaultCase kCases[] = {
      true,
      {"es_WysylkaElektroniczna.sfw_SkrotWysylki", "es_WysylkaElektroniczna.sfw_PaczkaWysylana",
       "es_WysylkaElektronicznaLog"},
-     true},
+     true,
+     {},
+     {},
+     false,
+     "65535",
+     {},
+     {"es_WysylkaElektroniczna.sfw_WyslanyData"}},
     {.name = "object_new", .before = {{"ledger", kExamples + "objects.csv"}}, .command = kObjectNew},
     {.name = "object_edit",
      .before = {{"ledger", kExamples + "objects.csv"}, kObjectNew},
@@ -258,8 +267,9 @@ TEST_P(EsfFaultLoopTest, AFailureAtAnyStepLeavesTheDatabaseAsItWas) {
   const std::string written = c.writes ? dir_ + "/" + c.writes : std::string();
   const std::string saved = dir_ + "/before.db";
   CopyDatabase(db_, saved);
-  const std::set<std::string>& skipped = kLayout;
-  std::set<std::string> keptOut = kLayout;
+  std::set<std::string> skipped = kLayout;
+  skipped.insert(c.gatewayClock.begin(), c.gatewayClock.end());
+  std::set<std::string> keptOut = skipped;
   keptOut.insert(c.kept.begin(), c.kept.end());
   const Rows before = ReadRows(db_, skipped), beforeKept = ReadRows(db_, keptOut);
   std::set<std::string> resumedOut = keptOut;

@@ -291,6 +291,64 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
   }
 }
 
+// A sending recorded as on its way, its answer never stored, is settled with the gateway before the signed statement
+// changes (signed again, its signatures removed): a package the gateway holds is the sending, and the change is
+// refused; one it does not hold is let go, and the change is made; while the gateway cannot be asked nothing changes.
+TEST_F(SendingRoad, ARecordedSendingIsSettledBeforeTheSignedStatementChanges) {
+  const struct {
+    bool remove;  // else sign again
+    const char* known;
+    const char* findFailure;
+    LONG status;
+    const char* reference;
+    bool changed;
+  } cases[] = {
+      {false, "REF-ZNANY-1", "", 2, "REF-ZNANY-1", false},
+      {true, "REF-ZNANY-2", "", 2, "REF-ZNANY-2", false},
+      {false, "", "", 1, "", true},
+      {true, "", "", 0, "", true},
+      {false, "", "Bramka nie odpowiada.", 1, "", false},
+      {true, "", "Bramka nie odpowiada.", 1, "", false},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(n);
+    const LONG header = ApprovedExample("Sprawozdanie " + std::to_string(++n) + ".xml");
+    SendingRef s = Signed(header);
+    Connector().upoStatus = "202";
+    Connector().sendFailure = "-";
+    driver_.OnDialog(CSprawozdanieWyslijDlg::IDD).Ok();
+    driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ).Cancel();
+    EXPECT_EQ(S_FALSE, OpenSending(s));
+    ASSERT_EQ(VT_BSTR, Column(header, L"sfw_SkrotWysylki").vt);
+    const std::string signedBefore = Bytes(header, L"sfw_XMLPodpisany");
+
+    Connector().sendFailure.clear();
+    Connector().calls.clear();
+    Connector().known = c.known;
+    Connector().findFailure = c.findFailure;
+    if (c.remove && c.changed) driver_.AnswerMessageBox(IDYES);
+    const int link = c.remove ? CSprawozdaniePodpisDlg::IDC_USUN : CSprawozdaniePodpisDlg::IDC_PODPISZ;
+    std::string tip;
+    SignaturesWindow().Click(link).Do([&](HWND) { tip = TipText(link); }).Cancel();
+    EXPECT_EQ(S_FALSE, OpenSignatures(s));
+    ExpectNoScriptErrors();
+    const auto& calls = Connector().calls;
+    EXPECT_NE(calls.end(), std::find_if(calls.begin(), calls.end(),
+                                        [](const std::string& call) { return call.rfind("FindSending ", 0) == 0; }));
+    EXPECT_EQ(c.status, Status(header));
+    const _variant_t reference = Column(header, L"sfw_NrReferencyjny");
+    EXPECT_EQ(c.reference, reference.vt == VT_BSTR ? _com_util::ToUtf8(reference.bstrVal) : std::string());
+    EXPECT_EQ(c.changed, signedBefore != Bytes(header, L"sfw_XMLPodpisany"));
+    // Recorded still only while the gateway could not be asked.
+    EXPECT_EQ(*c.findFailure ? VT_BSTR : VT_NULL, Column(header, L"sfw_SkrotWysylki").vt);
+    if (*c.known) EXPECT_NE(std::string::npos, tip.find(c.known)) << tip;
+    if (*c.findFailure) EXPECT_NE(std::string::npos, tip.find(c.findFailure)) << tip;
+    Connector().known.clear();
+    Connector().findFailure.clear();
+  }
+}
+
 // A file signed elsewhere: its signatures are shown, and it is taken only when it signs this statement.
 TEST_F(SendingRoad, ImportOfASignedFile) {
   const LONG header = ApprovedExample();
