@@ -646,15 +646,22 @@ int main(int argc, char** argv) {
       // The signing floor's database: the template as the statement to read, and a place for the signed file.
       const std::string floorDb = (dir / "floor.db").string();
       fs::remove(floorDb);
+      // The signed file goes to a table of its own, as a user storing it would put it: beside the statement in
+      // one row, each store would rebuild a record of both.
       must({"sqlite3", floorDb,
-            "CREATE TABLE s (doc BLOB, signed BLOB); INSERT INTO s (doc) VALUES (readfile('" + tmpl + "'))"});
+            "CREATE TABLE s (doc BLOB); CREATE TABLE signed (bytes BLOB); INSERT INTO s (doc) VALUES (readfile('" +
+                tmpl + "'))"});
+      const auto store = [&](const std::string& file) {
+        return std::vector<std::string>{"sqlite3", floorDb,
+                                        "REPLACE INTO signed (rowid, bytes) VALUES (1, readfile('" + file + "'))"};
+      };
       const std::string floorRead = (dir / "floor-szablon.xml").string();
       std::vector<std::string> xmlsecSignRead(xmlsecSign.begin(), xmlsecSign.end() - 1);
       xmlsecSignRead.push_back(floorRead);
       const std::vector<std::vector<std::string>> signFloor{
           {"sqlite3", floorDb, "SELECT length(writefile('" + floorRead + "', doc)) FROM s"},
           xmlsecSignRead,
-          {"sqlite3", floorDb, "UPDATE s SET signed = readfile('" + xmlsecSigned + "')"}};
+          store(xmlsecSigned)};
       const std::string pdf = (dir / "wydruk.pdf").string(), floorPdf = (dir / "floor.pdf").string();
       const long element = PartElement(approved, 5);
       if (!element) return 1;
@@ -676,8 +683,7 @@ int main(int argc, char** argv) {
           printed, textFloor, &printingTexts);
       const Measure signing = Pair(runs, dir, sign, signFloor, fresh, signedNow);
       // Taking in: the signed file verified, then stored as the signing floor stores it.
-      const std::vector<std::vector<std::string>> takeFloor{
-          xmlsecVerify, {"sqlite3", floorDb, "UPDATE s SET signed = readfile('" + signedFile + "')"}};
+      const std::vector<std::vector<std::string>> takeFloor{xmlsecVerify, store(signedFile)};
       const Measure taking = Pair(runs, dir, esf(db, {"import-signed", id, signedFile, "--dialog", "26259:ok"}),
                                   takeFloor, fresh, signedNow);
       for (const auto& [command, m] : {std::pair<const char*, const Measure&>{"print --part 5", printing},

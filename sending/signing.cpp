@@ -268,6 +268,9 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
       StatementXml::TransientSchemaSets transient;
       if (FAILED(hr = CheckStatementSchemas(statement, text))) return hr;
     }
+    // Made again for the comparison, after the file's signatures are read: held across that read, the
+    // statement's megabytes would lie beside both the file and its tree.
+    statement.Clear();
     // The file is read once: the bytes whose signatures are listed and checked are those stored, whatever
     // happens to the file meanwhile. A signed file is a statement with its signatures: the import's cap
     // and words hold.
@@ -301,6 +304,8 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     hr = CreateConnector(connector, this);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfSignedData> data;
+    hr = GenerateStatement(statement, text);
+    if (FAILED(hr)) return hr;
     if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
       hr = data->ValidateSignedData(bytes, statement);
     } else {

@@ -166,8 +166,7 @@ bool ReferencesAsMade(xmlNodePtr signature) {
 }
 
 // The listing of the bytes this process signed, validated or read last, for the read or validation of them
-// that follows: the bytes themselves when they are its own (signed here), otherwise their SHA-256 (a copy
-// of bytes validated would hold a statement's megabytes once more).
+// that follows, keyed by their SHA-256 (a copy of the bytes would hold a statement's megabytes once more).
 struct KeptListing {
   std::string bytes, digest;
   std::string authoritiesFile;
@@ -363,8 +362,9 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
   return true;
 }
 
-void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
-  Keep(KeptListing{std::move(bytes), std::string(), trust.authoritiesFile, trust.required, trust.validNow,
+void KeepListing(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
+  // Their digest, not the bytes: a copy would lie beside the signed statement while it is stored.
+  Keep(KeptListing{std::string(), Sha256Hex(bytes), trust.authoritiesFile, trust.required, trust.validNow,
                    std::move(signatures), std::string(), std::string(), std::string(), std::string()});
 }
 

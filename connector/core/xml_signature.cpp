@@ -357,7 +357,9 @@ std::string Serialise(xmlDocPtr doc, size_t sizeHint) {
   } catch (const std::exception&) {
     return std::string();
   }
-  return SerialiseTo(doc, &AppendTo, &out) ? out : std::string();
+  // Not `ok ? out : std::string()`: a conditional of a local is a copy of it, the whole document once more.
+  if (!SerialiseTo(doc, &AppendTo, &out)) return std::string();
+  return out;
 }
 
 std::string Base64(const unsigned char* data, size_t size) {
@@ -709,9 +711,9 @@ bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
     *error = "Nie udało się zapisać podpisanego dokumentu.";
     return false;
   }
-  // The written bytes stay as the key of their listing: the read that follows compares them with what it is
-  // given instead of digesting both.
-  if (listed) KeepListing(std::move(out), *trust, std::move(listing));
+  // The written bytes' digest is the key of their listing: the read that follows takes it for bytes of that
+  // digest instead of reading their signatures again.
+  if (listed) KeepListing(out, *trust, std::move(listing));
   return true;
 }
 

@@ -97,7 +97,7 @@ bool SerialiseTo(xmlDocPtr doc, xmlOutputWriteCallback write, void* context);
 bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures);
 // A listing of bytes, kept for the next ReadSignaturesOf in this process, which takes it when given these
 // very bytes under the same trust; a new signing or validation forgets it.
-void KeepListing(std::string bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures);
+void KeepListing(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures);
 void ForgetKeptListing();
 
 }  // namespace esf::connector
