@@ -128,9 +128,11 @@ FieldRefusal::FieldRefusal(const std::wstring& reason)
 TypedRule FieldRule(VARTYPE vt, LONG maxLength) {
   switch (vt) {
     case VT_CY:
-      return TypedRule::Amount(4, 15);  // a currency value's places and its whole digits
+      // A currency value's places; the digits the database holds exactly with a fraction (a whole amount of
+      // 15 digits would pass the currency's range at 922337203685477).
+      return TypedRule::Amount(4, 14).InAll(15);
     case VT_DATE:
-      return TypedRule::Of(TypedKind::Date);
+      return TypedRule::Of(TypedKind::Date).FromYear(100);  // a DATE's first year
     case VT_I4:
       return TypedRule::WholeNumber(std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
     case VT_I8:
