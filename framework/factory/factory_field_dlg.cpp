@@ -183,6 +183,8 @@ std::wstring FieldFailureReason(const _com_error& e) {
   switch (e.Error()) {
     case DB_E_ABORTLIMITREACHED:  // a field's query stopped at a bound: its description says which
       return ComErrorText(e);
+    case DISP_E_OVERFLOW:  // an amount no MONEY column holds exactly
+      return L"kwota z częścią ułamkową może mieć najwyżej 15 cyfr: tylko taką baza danych zapisuje dokładnie.";
     case DB_E_ERRORSOCCURRED:
     case adErrDataConversion:
     case E_FAIL:

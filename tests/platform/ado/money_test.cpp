@@ -93,8 +93,8 @@ TEST_F(AdoMoney, EveryAmountTakenComesBackAsWritten) {
   // SQL adds and compares them as numbers.
   EXPECT_EQ(0.0, Number(L"SELECT SUM(m) FROM t WHERE ABS(m) < 1"));
   EXPECT_EQ(-922337203685477.0, Number(L"SELECT MIN(m) FROM t"));
-  EXPECT_EQ(4, Int(Query(L"SELECT COUNT(*) AS n FROM t WHERE m > 9999999999999 AND m < 100000000000000")
-                       ->GetCollect(L"n")));
+  EXPECT_EQ(
+      4, Int(Query(L"SELECT COUNT(*) AS n FROM t WHERE m > 9999999999999 AND m < 100000000000000")->GetCollect(L"n")));
   EXPECT_EQ(L"922337203685477", Text(Query(L"SELECT CAST(MAX(m) AS TEXT) AS k FROM t")->GetCollect(L"k")));
 }
 
@@ -106,10 +106,10 @@ TEST_F(AdoMoney, AnAmountNoRealHoldsIsRefused) {
     long long money;
     const wchar_t* said;
   } kRefused[] = {
-      {100000000000000100, L"10000000000000.0100"},      // the 16 digits that came back as …0.0096
-      {999999999999999900, L"99999999999999.9900"},      // …9.9872
-      {9000000000000000100, L"900000000000000.0100"},    // …0 (the fraction lost)
-      {9223372036854775807, L"922337203685477.5807"},    // the currency's largest
+      {100000000000000100, L"10000000000000.0100"},          // the 16 digits that came back as …0.0096
+      {999999999999999900, L"99999999999999.9900"},          // …9.9872
+      {9000000000000000100, L"900000000000000.0100"},        // …0 (the fraction lost)
+      {9223372036854775807, L"922337203685477.5807"},        // the currency's largest
       {-9223372036854775807 - 1, L"-922337203685477.5808"},  // and smallest
       {1000000000000001, L"100000000000.0001"},
   };
