@@ -128,9 +128,11 @@ FieldRefusal::FieldRefusal(const std::wstring& reason)
 TypedRule FieldRule(VARTYPE vt, LONG maxLength) {
   switch (vt) {
     case VT_CY:
-      return TypedRule::Amount(4, 15);  // a currency value's places and its whole digits
+      // A currency value's places; the digits the database holds exactly with a fraction (a whole amount of
+      // 15 digits would pass the currency's range at 922337203685477).
+      return TypedRule::Amount(4, 14).InAll(15);
     case VT_DATE:
-      return TypedRule::Of(TypedKind::Date);
+      return TypedRule::Of(TypedKind::Date).FromYear(100);  // a DATE's first year
     case VT_I4:
       return TypedRule::WholeNumber(std::numeric_limits<LONG>::min(), std::numeric_limits<LONG>::max());
     case VT_I8:
@@ -181,6 +183,8 @@ std::wstring FieldFailureReason(const _com_error& e) {
   switch (e.Error()) {
     case DB_E_ABORTLIMITREACHED:  // a field's query stopped at a bound: its description says which
       return ComErrorText(e);
+    case DISP_E_OVERFLOW:  // an amount no MONEY column holds exactly
+      return L"kwota z częścią ułamkową może mieć najwyżej 15 cyfr: tylko taką baza danych zapisuje dokładnie.";
     case DB_E_ERRORSOCCURRED:
     case adErrDataConversion:
     case E_FAIL:

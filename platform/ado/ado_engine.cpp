@@ -222,6 +222,7 @@ namespace {
         return fail(DB_E_CANTCONVERTVALUE, L"The value of parameter \"" + p->name + L"\" does not convert to its type.",
                     0);
       rc = BindValue(stmt, m, asHeld ? *in : v);
+      if (rc == kMoneyNotHeld) return fail(DISP_E_OVERFLOW, MoneyNotHeldText(v), 0);
       if (rc != SQLITE_OK)
         return fail(DB_E_ERRORSOCCURRED, L"The value of parameter \"" + p->name + L"\" cannot be bound.", rc);
     }

@@ -147,6 +147,17 @@ LONG DefaultDefinedSize(DataTypeEnum type);
 std::string FormatIsoDate(DATE date);
 [[nodiscard]] bool ParseIsoDate(const char* text, size_t length, DATE* out);
 
+// A MONEY column keeps an amount as a number that SQL compares and adds: a whole amount as an INTEGER (the
+// currency's whole range), one with a fraction as a REAL, which holds it exactly up to 15 significant digits.
+// MoneyFromReal reads a REAL as the amount it stands for (false: none of the currency's); RealForMoney gives
+// the REAL of an amount, false when no REAL reads back as that amount.
+[[nodiscard]] bool MoneyFromReal(double value, LONGLONG* out);
+[[nodiscard]] bool RealForMoney(LONGLONG money, double* out);
+// BindValue's result for an amount that no REAL holds (SQLite uses no result code of this value).
+constexpr int kMoneyNotHeld = 0x4D4E;
+// What a refusal of that amount says (the value a VT_CY).
+std::wstring MoneyNotHeldText(const VARIANT& value);
+
 // An integer as VT_I4 where it fits and VT_I8 where it does not, as a column of INT hands it out.
 void SetInteger(VARIANT* out, sqlite3_int64 value);
 

@@ -118,11 +118,20 @@ HRESULT RecordsetImpl::PutAt(int i, const VARIANT& value, bool chunk) {
   const FieldInfo& f = store_->fields[size_t(i)];
   VARIANT converted;
   VariantInit(&converted);
-  if (FAILED(Coerce(value, f.type, f.definedSize, &converted)))
+  const VARIANT& in = Deref(value);
+  const VARIANT& held = row->values[size_t(i)];
+  // A number put back as the row holds it stays as read, also one the field's type cannot hold (a REAL past
+  // the currency, stored by an older program): nothing of it changed.
+  const bool unchanged =
+      in.vt == held.vt && ((in.vt == VT_R8 && in.dblVal == held.dblVal) || (in.vt == VT_I8 && in.llVal == held.llVal));
+  if (unchanged) {
+    converted = in;
+  } else if (FAILED(Coerce(value, f.type, f.definedSize, &converted))) {
     return Failure(DB_E_ERRORSOCCURRED,
                    L"The value does not fit field \"" + f.name + L"\" (wrong type, or longer than " +
                        std::to_wstring(f.definedSize) + L").",
                    IID_Field, kFieldSource);
+  }
   if (edit_ == adEditNone) {
     if (FAILED(CopyValues(row->values, &backup_))) {
       VariantClear(&converted);

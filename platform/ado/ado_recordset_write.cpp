@@ -275,9 +275,11 @@ HRESULT RecordsetImpl::WriteRows(const std::vector<Row*>& rows, bool batch, bool
     }
     sqlite3_stmt* stmt = nullptr;
     int rc = Prepare(db, sql.c_str(), -1, 0, &stmt, nullptr);
-    for (size_t b = 0; rc == SQLITE_OK && b < binds.size(); ++b) rc = BindValue(stmt, int(b) + 1, *binds[b]);
+    size_t bound = 0;
+    for (; rc == SQLITE_OK && bound < binds.size(); ++bound) rc = BindValue(stmt, int(bound) + 1, *binds[bound]);
     if (rc == SQLITE_OK) rc = Step(stmt);
     sqlite3_finalize(stmt);
+    if (rc == kMoneyNotHeld) return failWith(DISP_E_OVERFLOW, MoneyNotHeldText(*binds[bound - 1]), 0);
     if (rc != SQLITE_DONE) {
       std::wstring text = SqliteMessage(db, rc);
       if (rc == SQLITE_MISMATCH) text = L"A value of the row cannot be written to the database.";

@@ -47,6 +47,8 @@ HRESULT AdoStatement::Run(const _variant_t* values, size_t count) {
     const int rc = ado::BindValue(stmt_, int(i + 1), values[i]);
     if (rc != SQLITE_OK) {
       sqlite3_clear_bindings(stmt_);
+      if (rc == ado::kMoneyNotHeld)
+        return ado::Fail(DISP_E_OVERFLOW, ado::MoneyNotHeldText(values[i]), IID__Connection, kSource);
       return ado::Fail(DB_E_ERRORSOCCURRED, L"A value cannot be bound.", IID__Connection, kSource);
     }
   }

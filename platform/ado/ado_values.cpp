@@ -43,6 +43,7 @@ std::wstring SqliteMessage(sqlite3* db, int rc) {
 }
 
 [[nodiscard]] HRESULT HrFromSqlite(int rc) {
+  if (rc == kMoneyNotHeld) return DISP_E_OVERFLOW;
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -288,6 +289,60 @@ std::string FormatIsoDate(DATE date) {
   return true;
 }
 
+// ---- money ---------------------------------------------------------------------------------------
+[[nodiscard]] bool MoneyFromReal(double value, LONGLONG* out) {
+  if (!std::isfinite(value)) return false;
+  if (std::fabs(value) < 1e11) {
+    // Every ten-thousandth below 10^11 has a double of its own, nearer to it than to any other.
+    *out = LONGLONG(std::round(value * 10000.0));
+    return true;
+  }
+  // From 10^11 on, a double stands for the amount of 15 significant digits nearest to it (the digits every
+  // double holds), which has at most 3 places: the digits times a power of ten, exactly.
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.14e", value);
+  const char* p = buf;
+  const bool negative = *p == '-';
+  if (negative) ++p;
+  unsigned long long digits = 0;
+  for (; *p && *p != 'e'; ++p)
+    if (*p >= '0' && *p <= '9') digits = digits * 10 + unsigned(*p - '0');
+  if (*p != 'e') return false;
+  const int exponent = std::atoi(p + 1);  // of the first digit; at least 11 here
+  // The amount is digits * 10^(exponent - 14), in ten-thousandths digits * 10^(exponent - 10).
+  for (int i = 0; i < exponent - 10; ++i) {
+    if (digits > 922337203685477580ull) return false;
+    digits *= 10;
+  }
+  if (digits > (negative ? 9223372036854775808ull : 9223372036854775807ull)) return false;
+  *out = negative ? (digits == 0 ? 0 : -LONGLONG(digits - 1) - 1) : LONGLONG(digits);
+  return true;
+}
+
+[[nodiscard]] bool RealForMoney(LONGLONG money, double* out) {
+  const unsigned long long magnitude =
+      money < 0 ? 0ull - static_cast<unsigned long long>(money) : static_cast<unsigned long long>(money);
+  char text[48];
+  std::snprintf(text, sizeof text, "%s%llu.%04llu", money < 0 ? "-" : "", magnitude / 10000, magnitude % 10000);
+  const double real = std::strtod(text, nullptr);  // the double nearest to the amount
+  LONGLONG back = 0;
+  if (!MoneyFromReal(real, &back) || back != money) return false;
+  *out = real;
+  return true;
+}
+
+std::wstring MoneyNotHeldText(const VARIANT& value) {
+  const VARIANT* p = &value;
+  if (p->vt == (VT_BYREF | VT_VARIANT) && p->pvarVal) p = p->pvarVal;
+  const LONGLONG money = p->vt == VT_CY ? p->cyVal.int64 : 0;
+  const unsigned long long magnitude =
+      money < 0 ? 0ull - static_cast<unsigned long long>(money) : static_cast<unsigned long long>(money);
+  wchar_t text[48];
+  std::swprintf(text, std::size(text), L"%ls%llu.%04llu", money < 0 ? L"-" : L"", magnitude / 10000, magnitude % 10000);
+  return std::wstring(L"The amount ") + text +
+         L" has a fraction and more than 15 significant digits: the database does not hold it exactly.";
+}
+
 // ---- reading -------------------------------------------------------------------------------------
 void SetInteger(VARIANT* out, sqlite3_int64 value) {
   if (value >= std::numeric_limits<LONG>::min() && value <= std::numeric_limits<LONG>::max()) {
@@ -390,7 +445,7 @@ void ReadColumnAs(sqlite3_stmt* stmt, int col, VARTYPE vt, VARIANT* out, RowStor
           out->dblVal = double(v);
           return;
         case VT_CY:
-          if (v > -922337203685477LL && v < 922337203685477LL) {
+          if (v >= -922337203685477LL && v <= 922337203685477LL) {  // whole units the currency holds
             out->vt = VT_CY;
             out->cyVal.int64 = v * 10000;
             return;
@@ -414,10 +469,10 @@ void ReadColumnAs(sqlite3_stmt* stmt, int col, VARTYPE vt, VARIANT* out, RowStor
           out->boolVal = v != 0 ? VARIANT_TRUE : VARIANT_FALSE;
           return;
         case VT_CY: {
-          const double scaled = std::round(v * 10000.0);
-          if (std::fabs(scaled) < 9.2e18) {
+          LONGLONG cy = 0;
+          if (MoneyFromReal(v, &cy)) {
             out->vt = VT_CY;
-            out->cyVal.int64 = LONGLONG(scaled);
+            out->cyVal.int64 = cy;
             return;
           }
           break;
@@ -513,10 +568,14 @@ int BindValue(sqlite3_stmt* stmt, int index, const VARIANT& v) {
       return sqlite3_bind_double(stmt, index, p->fltVal);
     case VT_R8:
       return sqlite3_bind_double(stmt, index, p->dblVal);
-    case VT_CY:
-      // Whole amounts stay integers so that integer comparisons and sums keep exact.
+    case VT_CY: {
+      // Whole amounts stay integers so that integer comparisons and sums keep exact; an amount with a
+      // fraction is a REAL only where that REAL reads back as the same amount.
       if (p->cyVal.int64 % 10000 == 0) return sqlite3_bind_int64(stmt, index, p->cyVal.int64 / 10000);
-      return sqlite3_bind_double(stmt, index, double(p->cyVal.int64) / 10000.0);
+      double real = 0;
+      if (!RealForMoney(p->cyVal.int64, &real)) return kMoneyNotHeld;
+      return sqlite3_bind_double(stmt, index, real);
+    }
     case VT_DATE: {
       const std::string text = FormatIsoDate(p->date);
       if (text.empty()) return SQLITE_MISMATCH;

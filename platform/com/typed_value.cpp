@@ -1,6 +1,7 @@
 #include "platform/com/typed_value.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cwchar>
 
 #include "platform/base/parse_number.h"
@@ -46,6 +47,19 @@ std::string TooManyDigits(int digits) {
   return "Kwota może mieć najwyżej " + std::to_string(digits) + " cyfr przed przecinkiem.";
 }
 
+// A rule that bounds the digits in all says both bounds at once, whichever was passed.
+std::string TooManyDigits(const TypedRule& rule, int digits) {
+  if (rule.digits <= 0) return TooManyDigits(digits);
+  return "Kwota może mieć najwyżej " + std::to_string(rule.digits) + " cyfr, w tym najwyżej " +
+         std::to_string(WholeDigits(rule)) + " przed przecinkiem.";
+}
+
+// Digits before the mark (without leading zeros) and after it (without trailing zeros) past the rule's
+// bound in all.
+bool PastDigitsInAll(const TypedRule& rule, size_t whole, size_t places) {
+  return rule.digits > 0 && whole + places > size_t(rule.digits);
+}
+
 std::string AmountExample(int decimals) {
   return decimals == 0 ? "Wpisz kwotę bez części ułamkowej, np. 1234." : "Wpisz kwotę, np. 1234,56.";
 }
@@ -61,7 +75,11 @@ TypedValue CheckAmount(TypedValue v, long long scaled, const TypedRule& rule) {
   unsigned long long limit = 1;  // 10^wholeDigits, whole units
   const int digits = WholeDigits(rule);
   for (int i = 0; i < digits; ++i) limit *= 10;
-  if (magnitude / kScale >= limit) return Refused(v, TooManyDigits(digits));
+  if (magnitude / kScale >= limit) return Refused(v, TooManyDigits(rule, digits));
+  size_t whole = 0, places = 4;
+  for (unsigned long long w = magnitude / kScale; w; w /= 10) ++whole;
+  for (unsigned long long f = magnitude % kScale; places && f % 10 == 0; f /= 10) --places;
+  if (PastDigitsInAll(rule, whole, places)) return Refused(v, TooManyDigits(rule, digits));
   v.number = scaled;
   v.decimals = decimals;
   v.empty = false;
@@ -87,14 +105,14 @@ TypedValue ReadAmount(TypedValue v, std::wstring_view typed, const TypedRule& ru
   while (!whole.empty() && whole.front() == L'0') whole.remove_prefix(1);
   while (!fraction.empty() && fraction.back() == L'0') fraction.remove_suffix(1);
   const int digits = WholeDigits(rule);
-  if (whole.size() > size_t(digits)) return Refused(v, TooManyDigits(digits));
+  if (whole.size() > size_t(digits)) return Refused(v, TooManyDigits(rule, digits));
   if (fraction.size() > 4) return Refused(v, TooManyPlaces(rule));
   unsigned long long magnitude = 0;  // at most 15 digits and 4 places: within 64 bits
   for (wchar_t c : whole) magnitude = magnitude * 10 + unsigned(c - L'0');
   for (size_t i = 0; i < 4; ++i) magnitude = magnitude * 10 + (i < fraction.size() ? unsigned(fraction[i] - L'0') : 0u);
   // Fifteen whole digits may pass what a currency value holds.
   if (magnitude > (negative ? 9223372036854775808ull : 9223372036854775807ull))
-    return Refused(v, TooManyDigits(digits - 1));
+    return Refused(v, TooManyDigits(rule, digits - 1));
   const long long scaled =
       negative ? (magnitude == 0 ? 0 : -static_cast<long long>(magnitude - 1) - 1) : static_cast<long long>(magnitude);
   return CheckAmount(v, scaled, rule);
@@ -139,7 +157,7 @@ bool Digits(std::wstring_view s, size_t& at, size_t min, size_t max, int& out) {
   return n >= min;
 }
 
-TypedValue ReadDate(TypedValue v, std::wstring_view typed) {
+TypedValue ReadDate(TypedValue v, std::wstring_view typed, const TypedRule& rule) {
   while (!typed.empty() && NumberBlank(typed.front())) typed.remove_prefix(1);
   while (!typed.empty() && NumberBlank(typed.back())) typed.remove_suffix(1);
   if (typed.empty()) return v;
@@ -158,6 +176,11 @@ TypedValue ReadDate(TypedValue v, std::wstring_view typed) {
   if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysIn(y, m))
     return Refused(
         v, "Nie ma takiego dnia: " + _com_util::ToUtf8(std::wstring(typed)) + ". Wpisz datę w postaci RRRR-MM-DD.");
+  if (y < rule.firstYear) {
+    char first[16];
+    std::snprintf(first, sizeof first, "%04d-01-01", rule.firstYear);
+    return Refused(v, std::string("Data musi być od ") + first + " do 9999-12-31.");
+  }
   v.year = y, v.month = m, v.day = d;
   v.empty = false;
   return v;
@@ -208,7 +231,7 @@ TypedValue ReadTypedText(std::wstring_view text, const TypedRule& rule) {
     case TypedKind::WholeNumber:
       return Finish(ReadWhole(v, text, rule), rule);
     case TypedKind::Date:
-      return Finish(ReadDate(v, text), rule);
+      return Finish(ReadDate(v, text, rule), rule);
     case TypedKind::Flag:
       return Finish(ReadFlag(v, text), rule);
     case TypedKind::Text:

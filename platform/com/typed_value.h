@@ -26,6 +26,10 @@ struct TypedRule {
   // before it at most (the schemas' amounts: 16 digits, 2 of them after the mark).
   int decimals = 2;
   int wholeDigits = 14;
+  // Amount: digits in all at most, before and after the mark (0: no bound but those two).
+  int digits = 0;
+  // Date: the first year taken.
+  int firstYear = 1;
   // WholeNumber: its bounds.
   long long low = std::numeric_limits<long long>::min();
   long long high = std::numeric_limits<long long>::max();
@@ -59,6 +63,14 @@ struct TypedRule {
     TypedRule r;
     r.kind = kind;
     return r;
+  }
+  TypedRule& InAll(int n) {
+    digits = n;
+    return *this;
+  }
+  TypedRule& FromYear(int year) {
+    firstYear = year;
+    return *this;
   }
   TypedRule& Required(bool on = true) {
     required = on;

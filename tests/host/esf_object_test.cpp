@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <set>
@@ -347,6 +348,155 @@ TEST_F(EsfObjectTest, ATypedValueIsStoredAsTypedOrRefusedAtItsField) {
       EXPECT_EQ(before, rows());
     }
   }
+}
+
+// Every amount and date a field, a list grid's cell, a position and a subtype grid's cell take is stored as taken
+// and shown by show, at the limits of its type: the largest and smallest amount with every count of places, the
+// first and last day. One past them is refused at its place in one wording, and nothing is stored.
+TEST_F(EsfObjectTest, AValueIsStoredAsTakenAtTheLimitsOfItsType) {
+  const std::string csv = dir_ + "/limits.csv";
+  std::ofstream(csv) << "object;LIMITY;Limity\ntab;Dane\nfield;Tytul;0;Tytuł:;foo_Tekst\n"
+                        "field;Kwota;1;Kwota:;foo_Kwota\nfield;Data;3;Data:;foo_Data\nfield;Wiersze;15;Wiersze:\n"
+                        "field;Raty;16;Raty:;;;5\nfield;Pozycje;17;Pozycje:;;;6\n"
+                        "object;LIMITY.5;Rata;5\ntab;Rata\nfield;Kwota;1;Kwota:;fopz_Kwota\n"
+                        "field;Termin;3;Termin:;fopz_Data\n"
+                        "object;LIMITY.6;Pozycja;6\ntab;Pozycja\nfield;Kwota;1;Kwota:;fopz_Kwota\n"
+                        "field;Termin;3;Termin:;fopz_Data\n";
+  ASSERT_EQ(0, Run({"ledger", csv})) << err_.str();
+  // The four places of a value, each a window's steps and the line show writes of it.
+  struct Place {
+    const char* what;
+    std::function<std::vector<std::string>(const std::string&)> steps;
+    std::function<std::string(const std::string&)> shown;
+  };
+  const auto page = [](const std::string& steps) { return "31021:set=1000/1387=T," + steps + ",ok"; };
+  const std::vector<Place> amounts = {
+      {"a field", [&](const std::string& v) { return std::vector<std::string>{page("set=1001/1387=" + v)}; },
+       [](const std::string& v) { return "Kwota\t1\t" + v + "\n"; }},
+      {"a list grid's cell",
+       [&](const std::string& v) {
+         return std::vector<std::string>{page("cell=1003/1387=1:2,type=1003/1387=" + v + ",key=enter")};
+       },
+       [](const std::string& v) { return "Wiersze\t15\t1: fow_Kwota=" + v + "\n"; }},
+      {"a position",
+       [&](const std::string& v) {
+         return std::vector<std::string>{"31020:set=1000/1387=" + v + ",set=1001/1387=2025-01-01,ok",
+                                         page("click=1004/1410")};
+       },
+       [](const std::string& v) { return "Raty\t16\t1: fopz_Kwota=" + v + "; fopz_Data=2025-01-01\n"; }},
+      {"a subtype grid's cell",
+       [&](const std::string& v) {
+         return std::vector<std::string>{page("cell=1005/1387=1:1,type=1005/1387=" + v + ",key=enter")};
+       },
+       [](const std::string& v) { return "Pozycje\t17\t1: fopz_Kwota=" + v + "\n"; }},
+  };
+  const std::vector<Place> dates = {
+      {"a field", [&](const std::string& v) { return std::vector<std::string>{page("set=1002/1387=" + v)}; },
+       [](const std::string& v) { return "Data\t3\t" + v + "\n"; }},
+      {"a list grid's cell",
+       [&](const std::string& v) {
+         return std::vector<std::string>{page("cell=1003/1387=1:3,type=1003/1387=" + v + ",key=enter")};
+       },
+       [](const std::string& v) { return "Wiersze\t15\t1: fow_Data=" + v + "\n"; }},
+      {"a position",
+       [&](const std::string& v) {
+         return std::vector<std::string>{"31020:set=1000/1387=1,set=1001/1387=" + v + ",ok", page("click=1004/1410")};
+       },
+       [](const std::string& v) { return "Raty\t16\t1: fopz_Kwota=1; fopz_Data=" + v + "\n"; }},
+      {"a subtype grid's cell",
+       [&](const std::string& v) {
+         return std::vector<std::string>{page("cell=1005/1387=1:2,type=1005/1387=" + v + ",key=enter")};
+       },
+       [](const std::string& v) { return "Pozycje\t17\t1: fopz_Data=" + v + "\n"; }},
+  };
+  const std::string pastDigits = "Kwota może mieć najwyżej 15 cyfr, w tym najwyżej 14 przed przecinkiem.";
+  const std::string pastDays = "Data musi być od 0100-01-01 do 9999-12-31.";
+  const struct {
+    const std::vector<Place>* places;
+    const char* typed;  // as a step writes it
+    const char* shown;  // as show writes it, or "" when refused
+    const std::string* why;
+  } cases[] = {
+      {&amounts, "99999999999\\,9999", "99999999999.9999", nullptr},
+      {&amounts, "-99999999999.9999", "-99999999999.9999", nullptr},
+      {&amounts, "999999999999\\,999", "999999999999.999", nullptr},
+      {&amounts, "-9 999 999 999 999\\,99", "-9999999999999.99", nullptr},
+      {&amounts, "99999999999999.9", "99999999999999.9", nullptr},
+      {&amounts, "-99999999999999", "-99999999999999", nullptr},
+      {&amounts, "782485123200\\,69", "782485123200.69", nullptr},
+      {&amounts, "-0\\,0001", "-0.0001", nullptr},
+      {&amounts, "10000000000000\\,01", "", &pastDigits},
+      {&amounts, "99999999999999.99", "", &pastDigits},
+      {&amounts, "100000000000.0001", "", &pastDigits},
+      {&amounts, "900000000000000\\,01", "", &pastDigits},
+      {&amounts, "922337203685477\\,58", "", &pastDigits},
+      {&amounts, "999999999999999", "", &pastDigits},
+      {&amounts, "922337203685477", "", &pastDigits},
+      {&dates, "0100-01-01", "0100-01-01", nullptr},
+      {&dates, "31.12.9999", "9999-12-31", nullptr},
+      {&dates, "0099-12-31", "", &pastDays},
+      {&dates, "01.01.0099", "", &pastDays},
+      {&dates, "0001-01-01", "", &pastDays},
+  };
+  const auto rows = [&] {
+    return std::vector<long>{Count(L"SELECT COUNT(*) FROM fo_Obiekt"), Count(L"SELECT COUNT(*) FROM fo_Wiersz"),
+                             Count(L"SELECT COUNT(*) FROM fo_Pozycja")};
+  };
+  for (const auto& c : cases)
+    for (const Place& place : *c.places) {
+      SCOPED_TRACE(std::string(c.typed) + " in " + place.what);
+      const std::vector<long> before = rows();
+      std::vector<std::string> command = {"object", "new", "LIMITY"};
+      for (const std::string& dialog : place.steps(c.typed)) command.insert(command.end(), {"--dialog", dialog});
+      const int rc = Run(command);
+      const std::string said = out_.str() + err_.str();
+      if (!c.why) {
+        ASSERT_EQ(0, rc) << said;
+        ASSERT_EQ(0, Run({"object", "show", std::to_string(before[0] + 1)})) << err_.str();
+        EXPECT_TRUE(Said(place.shown(c.shown))) << out_.str();
+      } else {
+        EXPECT_EQ(1, rc) << said;
+        EXPECT_NE(std::string::npos, err_.str().find(*c.why)) << said;
+        EXPECT_EQ(before, rows());
+      }
+    }
+  // Typed over a stored day, a day before them is refused there, and the stored one stays.
+  ASSERT_EQ(
+      0, Run({"object", "new", "LIMITY", "--dialog", page("cell=1005/1387=1:2,type=1005/1387=2025-01-01,key=enter")}))
+      << err_.str();
+  const std::string id = std::to_string(Count(L"SELECT MAX(foo_Id) FROM fo_Obiekt"));
+  EXPECT_EQ(1, Run({"object", "edit", id, "--dialog", page("cell=1005/1387=1:2,type=1005/1387=0050-01-01,key=enter")}));
+  EXPECT_NE(std::string::npos, err_.str().find(pastDays)) << out_.str() << err_.str();
+  ASSERT_EQ(0, Run({"object", "show", id}));
+  EXPECT_TRUE(Said("Pozycje\t17\t1: fopz_Data=2025-01-01\n")) << out_.str();
+}
+
+// An object holding what an older esf stored of a value its field took (a REAL that stands for another
+// amount, or one past the currency) opens, and saves with a changed title, its amounts as they were.
+TEST_F(EsfObjectTest, AnObjectHoldingAnOlderStoredAmountSavesAgain) {
+  Sql(L"DELETE FROM fo_Definicja WHERE fod_Kod = 'KARTA.1'");  // the example's subtypes are its own
+  for (const char* file : {"ledger-2025.csv", "objects.csv"})
+    ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/" + file})) << err_.str();
+  ASSERT_EQ(0,
+            Run({"object", "new", "UMOWA", "--dialog", "31020:set=1000/1387=2025-01-30,set=1001/1387=1,ok", "--dialog",
+                 "31021:select=12320=0,set=1000/1387=Umowa,set=1001/1387=1,set=1002/1387=1,cell=1007/1387=1:2,"
+                 "type=1007/1387=1,key=enter,select=12320=2,click=1000/1410,ok"}))
+      << err_.str();
+  Sql(L"UPDATE fo_Obiekt SET foo_Kwota = 922337203685477.58, foo_Kwota2 = 10000000000000.0096;"
+      L"UPDATE fo_Wiersz SET fow_Kwota = 922337203685477.58; UPDATE fo_Pozycja SET fopz_Kwota = 99999999999999.9872");
+  const auto stored = [&] {
+    std::unique_ptr<esf::host::HostDatabase> db;
+    EXPECT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));
+    const _variant_t v = esf::host::QueryValue(
+        db->Plain(),
+        L"SELECT foo_Tekst || ' ' || foo_Kwota || ' ' || foo_Kwota2 || ' ' || fow_Kwota || ' ' || fopz_Kwota FROM "
+        L"fo_Obiekt, fo_Wiersz, fo_Pozycja");
+    return v.vt == VT_BSTR ? _com_util::ToUtf8(v.bstrVal) : std::string();
+  };
+  const std::string before = stored();
+  ASSERT_EQ(0, Run({"object", "edit", "1", "--dialog", "31021:select=12320=0,set=1000/1387=Nowa,ok"}))
+      << out_.str() << err_.str();
+  EXPECT_EQ("Nowa" + before.substr(before.find(' ')), stored());
 }
 
 // A definition numbered by a format: a new object shows the format's next number and takes it when it is

@@ -64,6 +64,48 @@ TEST(TypedValue, AnAmountIsTakenAsTypedOrRefused) {
   EXPECT_EQ(ReadTypedText(std::string_view(" "), TypedRule::Amount().Required()).why, "Pole nie może być puste.");
 }
 
+// A rule that bounds the digits in all (a definable object's amount: what the database holds exactly with a
+// fraction) takes every amount of 15 digits with up to 4 places and refuses one more in one wording, typed or
+// held by a cell.
+TEST(TypedValue, AnAmountBoundInAllDigitsIsRefusedInOneWording) {
+  const TypedRule rule = TypedRule::Amount(4, 14).InAll(15);
+  const std::string past = "Kwota może mieć najwyżej 15 cyfr, w tym najwyżej 14 przed przecinkiem.";
+  const struct {
+    const char* typed;
+    const char* taken;  // the document's text, or "" when refused as past the digits
+  } cases[] = {
+      {"99999999999,9999", "99999999999.9999"},
+      {"-99999999999,9999", "-99999999999.9999"},
+      {"999999999999,999", "999999999999.999"},
+      {"9999999999999,99", "9999999999999.99"},
+      {"99999999999999,9", "99999999999999.90"},
+      {"99999999999999", "99999999999999.00"},
+      {"0,0001", "0.0001"},
+      {"000099999999999,99990", "99999999999.9999"},
+      {"100000000000,0001", ""},
+      {"10000000000000,01", ""},
+      {"99999999999999,99", ""},
+      {"100000000000000", ""},
+      {"999999999999999", ""},
+      {"922337203685477", ""},
+      {"922337203685477,58", ""},
+      {"-9223372036854775809", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const TypedValue v = ReadTypedText(std::string_view(c.typed), rule);
+    EXPECT_EQ(v.why, *c.taken ? "" : past);
+    if (*c.taken) EXPECT_EQ(v.XmlText(), W(c.taken));
+    // The value held by a cell is judged the same.
+    if (*c.taken) EXPECT_EQ(ReadTypedVariant(v.Variant(), rule).why, "");
+  }
+  CY cy;
+  cy.int64 = 100000000000000100;  // 10000000000000.01
+  EXPECT_EQ(ReadTypedVariant(_variant_t(cy), rule).why, past);
+  // Places past four keep their own reason.
+  EXPECT_EQ(ReadTypedText(std::string_view("1,00001"), rule).why, "Kwota może mieć najwyżej 4 miejsca po przecinku.");
+}
+
 TEST(TypedValue, AValueACellHoldsIsCheckedAsItIs) {
   const TypedRule thousands = TypedRule::Amount(0, 14);
   CY cy;
@@ -103,6 +145,16 @@ TEST(TypedValue, AWholeNumberADateAFlagAndAText) {
     EXPECT_EQ(ReadTypedText(std::string_view(bad), date).why, "Niepoprawna data. Wpisz datę w postaci RRRR-MM-DD.")
         << bad;
   EXPECT_EQ(ReadTypedText(std::string_view("2025-03-31"), date).Variant().vt, VT_DATE);
+  // A rule from a first year refuses the days before it, however written.
+  const TypedRule fromYear100 = TypedRule::Of(TypedKind::Date).FromYear(100);
+  for (const char* early : {"0099-12-31", "01.01.0099", "0001-01-01", "0050-01-01"})
+    EXPECT_EQ(ReadTypedText(std::string_view(early), fromYear100).why, "Data musi być od 0100-01-01 do 9999-12-31.")
+        << early;
+  for (const char* day : {"0100-01-01", "9999-12-31"}) {
+    const TypedValue v = ReadTypedText(std::string_view(day), fromYear100);
+    EXPECT_EQ(v.Variant().vt, VT_DATE) << day;
+    EXPECT_EQ(ReadTypedVariant(v.Variant(), fromYear100).XmlText(), W(day));
+  }
   EXPECT_EQ(ReadTypedVariant(ReadTypedText(std::string_view("2025-03-31"), date).Variant(), date).XmlText(),
             L"2025-03-31");
 
