@@ -272,6 +272,18 @@ std::string WhyRefused(const StatementState& state, const ListVerb& verb, long i
   return "";
 }
 
+// Whether the statement's row is gone now: deleted meanwhile by another at the same time. False when that
+// cannot be read.
+bool StatementGone(esf::host::HostDatabase& db, long id) {
+  try {
+    return esf::host::QueryRecords(db.Plain(), L"SELECT sfn_Id FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+                                   {_variant_t(LONG(id))})
+        ->GetadoEOF();
+  } catch (const _com_error&) {
+    return false;  // not known to be gone: the command's own reason stands
+  }
+}
+
 }  // namespace
 
 int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
@@ -373,6 +385,13 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // A person cannot choose a command the list disables, unless its handler is the one that refuses.
   bool enabled = false, handled = false;
   if (!verb->always && SUCCEEDED(session.frame->CommandState(command, &enabled, &handled)) && handled && !enabled) {
+    // The state read above may be older than the list's: a statement deleted since is the reason.
+    if (id && StatementGone(*session.db, id)) {
+      err << "esf: " << verb->name << ": statement " << id
+          << " was deleted while the command ran, by another at the same time\n";
+      out << verb->name << ": nothing changed\n";
+      return 1;
+    }
     const std::string why = id ? WhyNotOffered(state, *verb, id, part) : std::string();
     err << "esf: the list does not offer " << verb->name << (id ? " for statement " + std::to_string(id) : "") << " now"
         << (why.empty() ? "" : ": " + why) << "\n";
@@ -465,17 +484,9 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   // A statement deleted meanwhile, by another at the same time: whatever the module then found missing
   // (its parts, its document) is no reason of its own.
-  if (!changed && id && name != "delete") {
-    bool gone = false;
-    try {
-      gone = esf::host::QueryRecords(session.db->Plain(),
-                                     L"SELECT sfn_Id FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
-                                     {_variant_t(LONG(id))})
-                 ->GetadoEOF();
-    } catch (const _com_error&) {
-      // Not known to be gone: the module's reason stands.
-    }
-    if (gone) {
+  // A delete that did not store its deletion found the statement gone: another deleted it.
+  if (!changed && id) {
+    if (StatementGone(*session.db, id)) {
       err << "esf: " << name << ": statement " << id
           << " was deleted while the command ran, by another at the same time\n";
       driver.Report(err, name, true);

@@ -9,6 +9,7 @@
 #include "host/frame/host_frame.h"
 #include "host/host_instance.h"
 #include "interfaces/module.h"
+#include "platform/base/fault_point.h"
 #include "platform/base/text_util.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_actions.h"
@@ -71,6 +72,8 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
           {_variant_t(LONG(id))});
       *found = !period->GetadoEOF();
       if (!*found) return;
+      // Between the statement found and the list's rows read: another may delete it here.
+      EsfFaultPoint("list:found");
       const _variant_t from = period->GetCollect(_variant_t(L"sfn_OkresOd")),
                        to = period->GetCollect(_variant_t(L"sfn_OkresDo"));
       if (from.vt == VT_DATE && to.vt == VT_DATE) host.SetPeriod(from.date, to.date);

@@ -62,9 +62,9 @@ class CommandDriver : public IUiDriver {
   int MessageBox(const std::string& text, const std::string& caption, UINT type) override {
     const UINT buttons = type & MB_TYPEMASK;
     const int answer = UiSafeAnswer(type);
-    err_ << "esf: " << (caption.empty() ? "" : caption + ": ") << text << "\n";
+    Say("esf: " + (caption.empty() ? "" : caption + ": ") + text + "\n");
     if (buttons != MB_OK)
-      err_ << "esf: answered " << (answer == IDYES ? "Yes" : answer == IDNO ? "No" : "Cancel") << "\n";
+      Say(std::string("esf: answered ") + (answer == IDYES ? "Yes" : answer == IDNO ? "No" : "Cancel") + "\n");
     return answer;
   }
   bool FileDialog(UiFileRequest& request) override {
@@ -84,13 +84,29 @@ class CommandDriver : public IUiDriver {
   }
   void ShowTip(const UiTip& tip) override {
     ++tips;
-    err_ << "esf: " << (tip.title.empty() ? "" : tip.title + ": ") << tip.text << "\n";
+    Say("esf: " + (tip.title.empty() ? "" : tip.title + ": ") + tip.text + "\n");
   }
 
   int tips = 0;  // the tips shown (a refused right among them)
+  // While held, what the windows show is kept until the command's outcome tells whether it is the reason.
+  void Hold() { held_ = true; }
+  void Release(bool said) {
+    if (said) err_ << kept_;
+    kept_.clear();
+    held_ = false;
+  }
 
  private:
+  void Say(const std::string& line) {
+    if (held_)
+      kept_ += line;
+    else
+      err_ << line;
+  }
+
   std::ostream& err_;
+  bool held_ = false;
+  std::string kept_;
 };
 
 // What every command stands on: the driver and the statement list, with its database and host.
@@ -239,7 +255,26 @@ int RunPrint(Session& s, LONG id, LONG part, const std::string& file, std::ostre
   s.driver.files.push_back(file);
   SetErrorInfo(0, nullptr);
   const int tips = s.driver.tips;
+  s.driver.Hold();
   const HRESULT hr = s.list.frame->RunCommand(command);
+  // A statement deleted by another at the same time is the reason, whatever the module then failed to read.
+  const bool printed = SUCCEEDED(hr) && s.driver.files.empty() && !s.driver.chosen.empty();
+  bool gone = false;
+  if (!printed) {
+    try {
+      gone =
+          esf::host::QueryRecords(s.list.db->Plain(), L"SELECT sfn_Id FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?",
+                                  {_variant_t(id)})
+              ->GetadoEOF();
+    } catch (const _com_error&) {
+      // Not known to be gone: the module's reason stands.
+    }
+  }
+  s.driver.Release(!gone);
+  if (gone) {
+    err << "esf: print: statement " << id << " was deleted while the command ran, by another at the same time\n";
+    return 1;
+  }
   if (FAILED(hr)) {
     // The module's words for a failed read name no table or column.
     if (const std::string damage = DatabaseDamage(s.list.db->Path()); !damage.empty()) err << "esf: " << damage << "\n";

@@ -7,6 +7,7 @@
 #include "platform/ado/ado_bound.h"
 #include "platform/com/comdef.h"
 #include "platform/com/dispatch.h"
+#include "statement/header.h"
 #include "statement/lock_date.h"
 #include "statement/owner_connection.h"
 #include "statement/stored_checks.h"
@@ -104,6 +105,20 @@ HRESULT CCoSprawozdanieFinElement::InitNewRecord(VARIANT context) {
     elementType_ = ::GetElementType(typeIndex);
     if (!elementType_) return E_INVALIDARG;
 
+    const LONG kind = LONG(elementType_->m_nPart);
+    const std::string what = "Element " + GetPartName(kind) + " tego e-Sprawozdania jest właśnie wyliczany. ";
+    hr = computing_.LockFromFactory(owner_, ESF_OBJECT_TYPE_HEADER, header, kind + 1);
+    if (hr == DB_E_ABORTLIMITREACHED) return ReportDbError(GetCLSID(), IID_IVktItem, hr, computing_.GetMessage());
+    if (FAILED(hr))
+      return ReportError(GetCLSID(), IID_IVktItem, hr,
+                         hr == HR(0x80040F19) ? what + computing_.GetMessage() : computing_.GetMessage());
+    hr = RefuseWhileStatementHeld(header);
+    if (FAILED(hr)) {
+      // Its refusal is what the caller gets; a release that fails is said by the lock itself.
+      (void)computing_.Unlock();
+      return hr;
+    }
+
     _variant_t source;
     AdoCheck(param->get_IdZrodla(&source), param, IID_ISprawozdanieFinElementParam);
     hr = SetFieldValue(L"sfe_IdWersja", _variant_t(typeIndex));
@@ -178,6 +193,23 @@ HRESULT CCoSprawozdanieFinElement::OnAfterLoad(VARIANT /*id*/) {
   if (FAILED(hr)) return hr;
   elementType_ = ::GetElementType(typeIndex);
   return elementType_ ? S_OK : E_FAIL;
+}
+
+HRESULT CCoSprawozdanieFinElement::OnBeginEdit() {
+  LONG header = 0;
+  const HRESULT hr = GetFieldLong(L"sfe_IdNaglowka", &header);
+  return FAILED(hr) ? hr : RefuseWhileStatementHeld(header);
+}
+
+HRESULT CCoSprawozdanieFinElement::RefuseWhileStatementHeld(LONG header) {
+  CVktLockRow row;
+  bool found = false;
+  const HRESULT hr = FindOthersLock(owner_, L"obtype = ? AND obid = ? AND obextra = 0",
+                                    {_variant_t(ESF_OBJECT_TYPE_HEADER), _variant_t(header)}, &row, &found);
+  if (FAILED(hr)) return ReportDbError(GetCLSID(), IID_IVktItem, hr, "Błąd odczytu z bazy danych.");
+  if (!found) return S_OK;
+  return ReportError(GetCLSID(), IID_IVktItem, HR(0x80040F19),
+                     "e-Sprawozdanie tego elementu jest zablokowane. " + DescribeLockHolder(row.holder));
 }
 
 HRESULT CCoSprawozdanieFinElement::OnRecordsWritten() {

@@ -6,6 +6,7 @@
 
 #include "framework/module/resource_ids.h"
 #include "framework/module/vkt_com_object.h"
+#include "framework/objects/object_lock.h"
 #include "framework/objects/vkt_object.h"
 #include "interfaces/module.h"
 #include "platform/atl/atlcom.h"
@@ -37,6 +38,8 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   // The context is a VT_UNKNOWN holding an ISprawozdanieFinElementParam.
   [[nodiscard]] HRESULT InitNewRecord(VARIANT context) override;
   [[nodiscard]] HRESULT OnAfterLoad(VARIANT id) override;
+  // A part is changed only while no other process holds its statement (which holds all its parts).
+  [[nodiscard]] HRESULT OnBeginEdit() override;
   // In the save's transaction: a part is stored only while its statement is.
   [[nodiscard]] HRESULT OnRecordsWritten() override;
 
@@ -76,6 +79,13 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   // sfn_OkresDo of the element's header: E_FAIL when the header has none.
   [[nodiscard]] HRESULT ReadPeriodEnd(DATE* end);
 
+  // The refusal, reported, when another process holds the part's statement.
+  [[nodiscard]] HRESULT RefuseWhileStatementHeld(LONG header);
+
   const XmlDefTypElementu* elementType_ = nullptr;  // not owned
+  // A new part holds its kind in its statement (the statement's type and id, the kind + 1 as the extra key)
+  // from its computation to its end: the statement's own edit sees it and waits, as does a second computation
+  // of the kind.
+  CVktObjectLock computing_;
   _RecordsetPtr source_;
 };

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "framework/objects/error_info.h"
+#include "framework/objects/object_lock.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/rt_instance.h"
 #include "platform/ado/ado_bound.h"
@@ -13,6 +14,7 @@
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/msxml/msxml.h"
+#include "statement/element.h"
 #include "statement/header_dlg.h"
 #include "statement/header_print.h"
 #include "statement/lock_date.h"
@@ -449,6 +451,43 @@ HRESULT CCoSprawozdanieFinHeader::Save() {
   const HRESULT hr = CComVktObject::Save();
   if (hr == S_OK) exportedFile_.clear();
   return hr;
+}
+
+HRESULT CCoSprawozdanieFinHeader::OnBeginEdit() {
+  // The sending object's type (sending/sending.h, a layer above).
+  constexpr LONG kSendingType = 449;
+  LONG id = 0;
+  HRESULT hr = GetFieldLong(L"sfn_Id", &id);
+  if (FAILED(hr)) return hr;
+  CVktLockRow row;
+  bool found = false;
+  hr = FindOthersLock(
+      owner_,
+      L"(obtype = ? AND obextra = 0 AND obid IN (SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE "
+      L"sfe_IdNaglowka = ?)) OR (obtype = ? AND obextra = 0 AND obid IN (SELECT sfw_Id FROM "
+      L"es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?)) OR (obtype = ? AND obid = ? AND obextra <> 0)",
+      {_variant_t(ESF_OBJECT_TYPE_ELEMENT), _variant_t(id), _variant_t(kSendingType), _variant_t(id),
+       _variant_t(ESF_OBJECT_TYPE_HEADER), _variant_t(id)},
+      &row, &found);
+  if (FAILED(hr)) return ReportDbError(GetCLSID(), IID_IVktItem, hr, "Błąd odczytu z bazy danych.");
+  if (!found) return S_OK;
+  std::string what;
+  if (row.type == ESF_OBJECT_TYPE_ELEMENT) {
+    LONG kind = -1;
+    try {
+      _RecordsetPtr part = ElementRows(L"sfe_Rodzaj", L"sfe_Id = ?", row.id);
+      if (!part->GetadoEOF()) kind = VariantToLongOr(part->GetCollect(0L), -1);
+    } catch (const _com_error&) {
+      // The part's name only adds to the refusal, which stands without it.
+    }
+    what = kind >= 0 ? "Element " + GetPartName(kind) + " tego e-Sprawozdania jest zablokowany. "
+                     : "Element tego e-Sprawozdania jest zablokowany. ";
+  } else if (row.type == kSendingType) {
+    what = "Wysyłka tego e-Sprawozdania jest zablokowana. ";
+  } else {
+    what = "Element " + GetPartName(row.extra - 1) + " tego e-Sprawozdania jest właśnie wyliczany. ";
+  }
+  return ReportError(GetCLSID(), IID_IVktItem, HR(0x80040F19), what + DescribeLockHolder(row.holder));
 }
 
 HRESULT CCoSprawozdanieFinHeader::OnEndEdit() {

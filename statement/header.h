@@ -72,6 +72,9 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   LONG PrintObject(HWND /*parent*/) override { return vktAnswerOk; }
   [[nodiscard]] HRESULT InitNewRecord(VARIANT context) override;
   [[nodiscard]] HRESULT ValidateObject() override;
+  // The statement's edit holds what its parts' and its sending's objects hold too: it starts only while no
+  // other process holds one of its parts, its sending or a part being computed.
+  [[nodiscard]] HRESULT OnBeginEdit() override;
   [[nodiscard]] HRESULT OnEndEdit() override;
 
   // ---- IVktItem / IVktDataCallback replaced ----------------------------------------------------

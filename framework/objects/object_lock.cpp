@@ -313,6 +313,7 @@ class LeaseKeeper {
         // holds it again, and it stays.
         SectionGuard section;
         if (!cn || !section.Entered() || !Abandoned(row)) continue;
+        const ReleaseWrites release;
         if (SUCCEEDED(ExecuteCommand(cn,
                                      L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ? AND "
                                      L"processid = ? AND processmark = ?",
@@ -320,6 +321,7 @@ class LeaseKeeper {
                                       _variant_t(mark.c_str())})))
           gone.push_back(row);
       }
+      for (size_t k = 0; k < gone.size(); ++k) CountLockRowForRelease(-1);
       lock.lock();
       for (const LeaseRow& row : gone)
         if (held_.count(row) == 0) released_.erase(row);
@@ -462,6 +464,47 @@ void CVktLockSection::SetWaitForTests(LONG ms) { g_waitMs = ms > 0 ? ms : 5000; 
   return hr;
 }
 
+[[nodiscard]] HRESULT FindOthersLock(IVktDataFactory* factory, const std::wstring& condition,
+                                     const std::vector<_variant_t>& values, CVktLockRow* row, bool* found) {
+  *found = false;
+  _ConnectionPtr connection;
+  HRESULT hr = GetFactoryConnection(factory, VKT_CONNECTION_LOCK, &connection);
+  if (FAILED(hr)) return hr;
+  _RecordsetPtr rows;
+  hr = ExecuteCommand(connection,
+                      (L"SELECT obtype, obid, obextra, workstation, username, processid, processmark, leaseend FROM "
+                       L"pel_blokada WHERE " +
+                       condition)
+                          .c_str(),
+                      values, nullptr, &rows);
+  if (FAILED(hr)) return hr;
+  const LONG pid = LONG(getpid());
+  const std::wstring mark = CurrentProcessMark();
+  try {
+    for (; !rows->GetadoEOF(); rows->MoveNext()) {
+      CVktLockRow seen;
+      seen.type = VariantToLongOr(rows->GetCollect(0L), 0);
+      seen.id = VariantToLongOr(rows->GetCollect(1L), 0);
+      seen.extra = VariantToLongOr(rows->GetCollect(2L), 0);
+      CVktLockHolder& holder = seen.holder;
+      holder.workstation = TextOf(rows->GetCollect(3L));
+      holder.userName = TextOf(rows->GetCollect(4L));
+      holder.processId = VariantToLongOr(rows->GetCollect(5L), 0);
+      holder.processMark = TextOf(rows->GetCollect(6L));
+      const _variant_t lease = rows->GetCollect(7L);
+      holder.leaseEnd = VariantIsNull(lease) ? 0 : static_cast<long long>(double(lease));
+      if (holder.processId == pid && holder.processMark == mark) continue;
+      if (IsLockHolderGone(holder) || IsLockLeaseOver(holder)) continue;
+      *row = seen;
+      *found = true;
+      return S_OK;
+    }
+    return S_OK;
+  } catch (const _com_error& e) {
+    return e.Error();
+  }
+}
+
 // ---- CVktObjectLock ------------------------------------------------------------------------------
 CVktObjectLock::CVktObjectLock(HRESULT messageCode) : messageCode_(messageCode) {}
 
@@ -490,11 +533,21 @@ HRESULT CVktObjectLock::Lock(_Connection* connection, const std::wstring& workst
                " KiB wolnego miejsca w folderze " + folder + ".";
     return STG_E_MEDIUMFULL;
   }
+  // The room its delete needs is kept from the moment its row may be written (the first write that would take
+  // it is refused), and given back unless the row is held.
+  struct RoomKept {
+    bool kept = true;
+    RoomKept() { CountLockRowForRelease(1); }
+    ~RoomKept() {
+      if (kept) CountLockRowForRelease(-1);
+    }
+  } room;
   const _variant_t processId(static_cast<LONG>(getpid()));
   const std::wstring mark = CurrentProcessMark();
   const _variant_t processMark(mark.c_str());
   const LeaseRow row{SourceOf(connection), type, id, extra};
   const auto held = [&] {
+    room.kept = false;  // the row's now: given back when it is deleted
     locked_ = true;
     source_ = row.source;
     leased_ = true;
@@ -556,7 +609,8 @@ HRESULT CVktObjectLock::Unlock() {
       continue;
     }
     // Only the row this process holds: one whose insert went back with a rolled-back transaction may be a
-    // colleague's by now.
+    // colleague's by now. Written into the room kept for it under a file-size limit.
+    const ReleaseWrites release;
     hr = ExecuteCommand(connection_,
                         L"DELETE FROM pel_blokada WHERE obid = ? AND obextra = ? AND obtype = ? AND processid = ? "
                         L"AND processmark = ?",
@@ -569,6 +623,8 @@ HRESULT CVktObjectLock::Unlock() {
   }
   // Out of the section: the keeper's thread may wait for it, and this may wait for the thread to end.
   if (!locked_) {
+    // A row whose release failed before is the keeper's to count.
+    if (leased_) CountLockRowForRelease(-1);
     Keeper().Drop({source_, type_, id_, extra_}, std::exchange(leased_, false), false);
     return S_OK;
   }

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "morfalon/vkt_interfaces.h"
 #include "platform/ado/ado.h"
@@ -143,6 +144,19 @@ class CVktLockRegistry {
   std::string lastMessage_;
   std::map<LONG, std::unique_ptr<CVktMultiLock>> sets_;
 };
+
+// A row of the lock table and who holds it.
+struct CVktLockRow {
+  LONG type = 0, id = 0, extra = 0;
+  CVktLockHolder holder;
+};
+// The first row among those the condition picks (a WHERE over pel_blokada's columns, its values bound in
+// order) that another holds now, read on the factory's lock connection: rows of this process, and those a lock
+// would take over (their holder ended here, or their lease ran out), are passed over. found stays false when
+// there is none. An object that changes what other objects' locks guard looks here once it holds its own lock:
+// either the other's lock or its own is then seen by whoever comes second.
+[[nodiscard]] HRESULT FindOthersLock(IVktDataFactory* factory, const std::wstring& condition,
+                                     const std::vector<_variant_t>& values, CVktLockRow* row, bool* found);
 
 // The user's name from the factory's IVktUserContext.
 [[nodiscard]] HRESULT GetFactoryUserName(IVktDataFactory* factory, std::wstring* name);

@@ -187,7 +187,7 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
   if (withLog) flags = SQLITE_OPEN_READONLY;
   int rc = immutable ? sqlite3_open_v2(ImmutableUri(path).c_str(), &db,
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
-                     : sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
+                     : sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, LogRoomVfs());
   auto openError = [&](int code) {
     const std::wstring text = db ? FromUtf8(sqlite3_errmsg(db), std::strlen(sqlite3_errmsg(db)))
                                  : FromUtf8(sqlite3_errstr(code), std::strlen(sqlite3_errstr(code)));

@@ -79,6 +79,10 @@ constexpr int InjectedFault() { return SQLITE_IOERR; }
   }
   return sqlite3_prepare_v3(db, sql, bytes, flags, stmt, tail);
 }
+// The name of the file system connections open their database through: the system's own, with room kept in
+// the write-ahead log for the deletes of the process's lock rows under a file-size limit (ado_log_room.cpp).
+// Null when it could not be set up: the system's own is used.
+const char* LogRoomVfs();
 // A write past the process's file-size limit (EFBIG, with SIGXFSZ ignored) leaves the database as a full
 // disk does, and is said as one: the person's remedy is the same, room for the file.
 [[nodiscard]] inline int FullPastFileLimit(sqlite3* db, int rc) {

@@ -5,6 +5,7 @@
 #include <sys/statvfs.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <mutex>
@@ -112,3 +113,15 @@ std::string NoRoomWords(const std::string& diskOf) {
            " bajtów); na dysku jest miejsce.";
   return "Brak miejsca na dysku, na którym jest " + diskOf + ".";
 }
+
+namespace {
+std::atomic<long> g_lockRows{0};
+thread_local bool t_releasing = false;
+}  // namespace
+
+void CountLockRowForRelease(long delta) { g_lockRows += delta; }
+long LockRowsForRelease() { return std::max(0L, g_lockRows.load()); }
+
+ReleaseWrites::ReleaseWrites() : was_(t_releasing) { t_releasing = true; }
+ReleaseWrites::~ReleaseWrites() { t_releasing = was_; }
+bool ReleaseWrites::Now() { return t_releasing; }

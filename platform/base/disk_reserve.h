@@ -24,3 +24,22 @@ void NoteDatabaseFolder(const std::string& folder);
 void NoteRefusedWrite();
 // The words for a write that found no room: the disk of what, or the limit passed with its bytes.
 std::string NoRoomWords(const std::string& diskOf);
+
+// Under a file-size limit (ulimit -f) the database's write-ahead log cannot grow past it, whatever the disk
+// holds: the room a lock row's delete needs there is kept for it. Each lock row the process holds (or is
+// about to take, or still has to delete) counts; a write to the log that would leave less than their deletes
+// need below the limit is refused as past the limit, but a delete of a lock row's own.
+void CountLockRowForRelease(long delta);
+long LockRowsForRelease();
+// Marks the writes of this thread as a lock row's delete while it lives.
+class ReleaseWrites {
+ public:
+  ReleaseWrites();
+  ~ReleaseWrites();
+  ReleaseWrites(const ReleaseWrites&) = delete;
+  ReleaseWrites& operator=(const ReleaseWrites&) = delete;
+  static bool Now();
+
+ private:
+  bool was_;
+};

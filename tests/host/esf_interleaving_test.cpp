@@ -113,17 +113,19 @@ TEST_F(EsfInterleavingTest, ADeleteReadBeforeAnApprovalDeletesNothing) {
   EXPECT_EQ("roczne approved 2023-06-30 00:00:00 parts 0+,1+,2+,5+", Statement());
 }
 
-// A statement made from the books, its header edited while its balance sheet is computed: the edit,
-// stored after the part was, keeps the part.
-TEST_F(EsfInterleavingTest, AnEditStoredAfterAPartWasComputedKeepsThePart) {
+// A statement made from the books, its balance sheet computed while its header is edited: the computation waits
+// for the edit, which stores the header; then the part is computed.
+TEST_F(EsfInterleavingTest, APartIsComputedOnlyOnceItsStatementsEditEnded) {
   LoadExampleBooks();
   ASSERT_EQ(0, Run({"define", "--dialog", "7000:set=154=Z ksiąg,pick=3007=Jednostka inna,click=7046,ok"}))
       << out_.str() << err_.str();
+  const std::vector<std::string> compute = {
+      "compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok", "--dialog", "26246:ok"};
   ASSERT_TRUE(Start(kRename, "ESF_HOLD_AT", "object:saving")) << Said();
-  EXPECT_EQ(
-      0, Run({"compute", "1", "1", "--dialog", "26235:pick=3008=Bilans - jednostka inna,ok", "--dialog", "26246:ok"}))
-      << out_.str() << err_.str();
+  EXPECT_EQ(1, Run(compute)) << out_.str() << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("e-Sprawozdanie tego elementu jest zablokowane.")) << err_.str();
   EXPECT_EQ(0, Finish()) << Said();
+  EXPECT_EQ(0, Run(compute)) << out_.str() << err_.str();
   EXPECT_EQ("N9 not approved parts 1-", Statement());
 }
 

@@ -483,30 +483,33 @@ TEST_F(EsfHeldCommandTest, TwoFetchesOfOneReceiptAtOnceStoreItOnce) {
   EXPECT_EQ(1, Count("SELECT COUNT(*) FROM es_WysylkaElektronicznaLog WHERE sfwl_Opis LIKE 'Pobrano poświadczenie%'"));
 }
 
-// A part computed while its statement is deleted: the part is not stored, and the computation says why.
-TEST_F(EsfHeldCommandTest, APartComputedWhileItsStatementIsDeletedIsNotStored) {
+// A statement deleted while one of its parts is computed: the delete waits for the computation, which stores the
+// part; nobody's work in the part's window is lost.
+TEST_F(EsfHeldCommandTest, AStatementIsNotDeletedWhileAPartOfItIsComputed) {
   ASSERT_NO_FATAL_FAILURE(Prepare(kPartMissing, false));
   KeepStart();
+  const long parts = Count("SELECT COUNT(*) FROM es_SprawozdanieFinElement");
   bool reached = false;
   const Run2 at = Held(Args("compute"), "object:saving", Args("delete"), &reached);
   ASSERT_TRUE(reached) << at.said[0];
-  EXPECT_EQ(0, at.code[1]) << at.said[1];
-  EXPECT_EQ(1, at.code[0]) << at.said[0];
-  EXPECT_NE(std::string::npos, at.said[0].find(kChanged)) << at.said[0];
-  EXPECT_EQ(0, Count("SELECT COUNT(*) FROM es_SprawozdanieFinElement"));
-  EXPECT_EQ(0, Count("SELECT COUNT(*) FROM es_SprawozdanieFinElementXml"));
+  EXPECT_EQ(1, at.code[1]) << at.said[1];
+  EXPECT_EQ(0, at.code[0]) << at.said[0];
+  EXPECT_NE(std::string::npos, at.said[1].find("Element Bilans tego e-Sprawozdania jest właśnie wyliczany."))
+      << at.said[1];
+  EXPECT_EQ(parts + 1, Count("SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = 1"));
 }
 
-// One part computed twice at once: one part.
+// One part computed twice at once: the second waits for the first, which stores it once.
 TEST_F(EsfHeldCommandTest, OnePartComputedTwiceAtOnceIsStoredOnce) {
   ASSERT_NO_FATAL_FAILURE(Prepare(kPartMissing, false));
   KeepStart();
   bool reached = false;
   const Run2 at = Held(Args("compute"), "object:saving", Args("compute"), &reached);
   ASSERT_TRUE(reached) << at.said[0];
-  EXPECT_EQ(0, at.code[1]) << at.said[1];
-  EXPECT_EQ(1, at.code[0]) << at.said[0];
-  EXPECT_NE(std::string::npos, at.said[0].find(kChanged)) << at.said[0];
+  EXPECT_EQ(1, at.code[1]) << at.said[1];
+  EXPECT_EQ(0, at.code[0]) << at.said[0];
+  EXPECT_NE(std::string::npos, at.said[1].find("Element Bilans tego e-Sprawozdania jest właśnie wyliczany."))
+      << at.said[1];
   EXPECT_EQ(1, Count("SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1"));
 }
 
@@ -543,6 +546,94 @@ TEST_F(EsfHeldCommandTest, OneFileImportedTwiceAtOnceMakesOneStatement) {
   EXPECT_NE(std::string::npos, at.said[0].find("Proszę podać unikatową nazwę pliku!")) << at.said[0];
   EXPECT_EQ(1, Count("SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Nazwa = 'drugi'"));
 }
+
+// Another computer's live lock, as a command running there holds it (PC2, "Anna", her lease running): on
+// statement 1, on its balance sheet, on its sending, or on its balance sheet being computed. Its key is read
+// from the statement as it stands: one the stage has not made yet is not planted.
+struct OthersLock {
+  const char* on;
+  const char* key;  // obid, obextra, obtype
+};
+const OthersLock kOthersLocks[] = {
+    {"the statement", "SELECT 1, 0, 447"},
+    {"its balance sheet",
+     "SELECT sfe_Id, 0, 448 FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = 1 AND sfe_Rodzaj = 1"},
+    {"its sending", "SELECT sfw_Id, 0, 449 FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = 1"},
+    {"its balance sheet being computed", "SELECT 1, 2, 447"},
+};
+
+struct LockedCommand {
+  const char* name;
+  Command args;
+  bool wholeStatement;  // waits for every lock of the statement; else for the statement's own
+};
+struct LockedStage {
+  const char* name;
+  Stage stage;
+  std::vector<LockedCommand> commands;
+};
+void PrintTo(const LockedStage& s, std::ostream* os) { *os << s.name; }
+
+const LockedStage kLockedStages[] = {
+    {"draft",
+     kDraft,
+     {{"delete", {"delete", "1", "--answer", "yes", "--answer", "yes"}, true},
+      {"approve", Args("approve"), true},
+      {"edit-part", Args("partedit"), false}}},
+    {"part_missing", kPartMissing, {{"compute", Args("compute"), true}}},
+    {"approved",
+     kApproved,
+     {{"withdraw", Args("withdraw"), true},
+      {"sign", Args("sign"), true},
+      {"import-signed", Args("import-signed"), true}}},
+    {"signed",
+     kSigned,
+     {{"remove signatures", {"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"}, true},
+      {"send", Args("send"), true}}},
+    {"sent",
+     kSent,
+     {{"delete the sending data", {"upo", "1", "--dialog", "3013:click=3027,close", "--answer", "yes"}, true}}},
+};
+
+class EsfOthersLockTest : public EsfHeldCommandTest, public ::testing::WithParamInterface<LockedStage> {};
+
+// Every command that changes or deletes a statement, run while another computer holds the statement, one of its
+// parts, its sending or a part being computed: refused, naming her and when her lease ends, and nothing stored.
+TEST_P(EsfOthersLockTest, ACommandThatChangesAStatementWaitsForAnotherComputersLockOnItOrItsParts) {
+  const LockedStage& stage = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Prepare(stage.stage, stage.stage == kApproved));
+  KeepStart();
+  std::string faults;
+  int planted = 0;
+  for (const LockedCommand& c : stage.commands)
+    for (const OthersLock& lock : kOthersLocks) {
+      if (!c.wholeStatement && &lock != &kOthersLocks[0]) continue;
+      CopyDatabase(start_, db_);
+      Sql(std::string("INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username, processid, processmark, "
+                      "leaseend) SELECT k.*, 'PC2', 'Anna', 4242, 'inna/rozruch/pid:[1]/77', "
+                      "CAST(strftime('%s', 'now') AS INTEGER) + 600 FROM (") +
+          lock.key + ") AS k");
+      if (LockRows(db_).empty()) continue;  // not made at this stage
+      ++planted;
+      const Rows before = ReadRows(db_, kVarying, kByLength);
+      std::string said;
+      const int code = RunOne(c.args, &said);
+      const std::string at = std::string(c.name) + " while Anna holds " + lock.on + ": ";
+      if (code != 1) faults += at + "exit " + std::to_string(code) + "\n";
+      for (const char* named : {"użytkownik Anna na komputerze PC2", "blokada wygaśnie o "})
+        if (said.find(named) == std::string::npos) faults += at + "does not say \"" + named + "\"\n";
+      if (const std::string changed = Difference(before, ReadRows(db_, kVarying, kByLength)); !changed.empty())
+        faults += at + "changed rows:\n" + changed;
+      if (!faults.empty() && faults.size() < 4000 && faults.find(at) != std::string::npos) faults += said + "\n";
+    }
+  EXPECT_LT(0, planted);
+  EXPECT_EQ("", faults);
+}
+
+INSTANTIATE_TEST_SUITE_P(Stages, EsfOthersLockTest, ::testing::ValuesIn(kLockedStages),
+                         [](const ::testing::TestParamInfo<LockedStage>& info) {
+                           return std::string(info.param.name);
+                         });
 
 class EsfPairTableTest : public EsfHeldCommandTest, public ::testing::WithParamInterface<Pair> {
  protected:

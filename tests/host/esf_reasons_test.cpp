@@ -216,4 +216,42 @@ TEST_F(EsfReasonsTest, AnApprovalOfAStatementDeletedMeanwhileSaysSo) {
   EXPECT_EQ(std::string::npos, said.find("\nesf: approve: Błąd walidacji")) << said;
 }
 
+// Commands that found the statement as the other's delete of it was stored, before the list read its rows: each
+// says the statement was deleted by another, not a reason its state read before would give.
+TEST_F(EsfReasonsTest, ACommandThatLosesItsStatementToADeleteSaysSo) {
+  const struct {
+    const char* name;
+    std::vector<std::string> command;
+    const char* wrong;  // what it said before
+  } cases[] = {
+      {"delete", {"delete", "1", "--answer", "yes", "--answer", "yes"}, "it is not approved"},
+      {"approve", {"approve", "1", "--date", "2021-03-31", "--answer", "yes"}, "the list does not offer"},
+      {"withdraw", {"withdraw", "1"}, "the list does not offer"},
+      {"print", {"print", "1", "--out", "$DIR/wydruk.pdf"}, "Błąd odczytu z bazy danych."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Fresh(std::string("wyscig-") + c.name);
+    std::vector<std::string> command = c.command;
+    for (std::string& arg : command)
+      if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
+    const std::string output = dir_ + "/" + c.name + ".out";
+    const pid_t pid = Spawn(command, output, [] { setenv("ESF_HOLD_AT", "list:found", 1); });
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, WUNTRACED));
+    ASSERT_TRUE(WIFSTOPPED(status));
+    EXPECT_EQ(0, Run({"delete", "1", "--answer", "yes", "--answer", "yes"})) << out_.str() << err_.str();
+    kill(pid, SIGCONT);
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    std::ifstream in(output);
+    const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_NE(std::string::npos, said.find(std::string("esf: ") + c.name +
+                                           ": statement 1 was deleted while the command ran, by another at the "
+                                           "same time\n"))
+        << said;
+    EXPECT_EQ(std::string::npos, said.find(c.wrong)) << said;
+  }
+}
+
 }  // namespace

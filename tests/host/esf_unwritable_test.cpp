@@ -176,8 +176,8 @@ INSTANTIATE_TEST_SUITE_P(Commands, EsfUnwritableTest, ::testing::ValuesIn(kCases
 
 // A storing command run by esf in a process whose files may not grow past a limit (ulimit -f): it is never
 // ended by the limit's signal; a command refused says why, and the database holds what it held or what a
-// command that is done stores. A lock row the limit kept from being deleted is said, and does not refuse
-// the next command.
+// command that is done stores. No lock row outlives the command, wherever the limit falls among the writes
+// of its lock: another computer would wait out its lease.
 struct LimitCase {
   const char* name;
   std::vector<Command> before;
@@ -217,12 +217,17 @@ TEST_P(EsfFileLimitTest, APassedFileSizeLimitIsSaidAndLeavesNothingHalfDone) {
   std::set<std::string> skipped = kLayout;
   skipped.insert("ks_WczytanyPlik.kwp_Data");
   skipped.insert("pel_blokada");
+  // The list's layout row, stored as its window closes whatever the command did: some limits let it through.
+  skipped.insert("vwcg_KonfiguracjaWidoku");
   const Rows before = ReadRows(db_, skipped);
   ASSERT_EQ(0, Run(Expand(c.command))) << out_.str() << err_.str();
   const Rows done = ReadRows(db_, skipped);
   std::string faults;
   int met = 0;
-  for (const rlim_t limit : {rlim_t(16) << 10, rlim_t(64) << 10, rlim_t(2) << 20}) {
+  // Limits that fall before the lock's row is written, among the command's own writes, and at the release.
+  std::vector<rlim_t> limits = {rlim_t(2) << 20};
+  for (rlim_t kib = 8; kib <= 160; kib += 8) limits.push_back(kib << 10);
+  for (const rlim_t limit : limits) {
     CopyDatabase(saved, db_);
     const std::string output = dir_ + "/output.txt", at = "limit " + std::to_string(limit) + ": ";
     const pid_t pid = Spawn(Expand(c.command), output, [limit] {
@@ -240,15 +245,8 @@ TEST_P(EsfFileLimitTest, APassedFileSizeLimitIsSaidAndLeavesNothingHalfDone) {
     const int code = WEXITSTATUS(status);
     const Rows after = ReadRows(db_, skipped);
     if (IntegrityCheck() != "ok\n") faults += at + "the database is damaged\n";
-    // A lock row whose delete the limit refused too is said, and is no colleague's hindrance: its process
-    // has ended, on this system.
-    if (const std::string rows = LockRows(db_); !rows.empty()) {
-      ++met;
-      if (said.find("Nie można zwolnić blokady obiektu") == std::string::npos)
-        faults += at + "left the lock rows " + rows + " without a word\n" + said + "\n";
-      if (Run(Expand(c.command)); err_.str().find("zablokow") != std::string::npos)
-        faults += at + "the lock rows " + rows + " refused the next command:\n" + err_.str() + "\n";
-    }
+    if (const std::string rows = LockRows(db_); !rows.empty())
+      faults += at + "left the lock rows " + rows + "\n" + said + "\n";
     if (code == 0) {
       if (const std::string lost = Difference(done, after); !lost.empty())
         faults += at + "said done, but stored other rows:\n" + lost;
@@ -332,8 +330,10 @@ TEST_F(EsfUnwritableFixture, AFileThatDoesNotFitOnTheDiskIsSaidToBeSo) {
       {"receipt", {"upo", "1", "--dialog", "3013:click=3032,close", "--file", full + "/upo.xml"}},
   };
   const Rows before = ReadRows(db_, kLayout);
-  // Past the file-size limit, in a folder with room: a limit the database's log stays within (its commits),
-  // which the stored signed document passes (it writes only its file).
+  // Past the file-size limit, in a folder with room: a limit the database's log stays within (its commits, and
+  // the room kept there for deleting the lock: the log starts empty), which the stored signed document passes (it
+  // writes only its file).
+  ASSERT_NO_FATAL_FAILURE(Sql("PRAGMA wal_checkpoint(TRUNCATE)"));
   for (const auto& c : cases) {
     if (c.command.front() != "export-signed") continue;
     SCOPED_TRACE(std::string(c.name) + " past the file-size limit");
