@@ -8,10 +8,12 @@
 #include "host/esf_service_internal.h"
 #include "host/frame/host_frame.h"
 #include "host/host_instance.h"
+#include "host/ui/cli_ui_driver.h"
 #include "interfaces/module.h"
 #include "platform/base/text_util.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_actions.h"
+#include "platform/mfc/ui_driver.h"
 
 using namespace esf_service;
 
@@ -44,14 +46,24 @@ std::string HidingChoices(HWND view) {
 
 // The predefined filter chosen for the list (stored with the user's choices), named; empty when none is
 // chosen.
-std::string HidingFilter(esf::host::HostFrame& frame) {
+// failed: the error the list showed as it opened, in one line: a filter whose query fails lists nothing.
+std::string HidingFilter(esf::host::HostFrame& frame, const std::string& failed) {
   LONG chosen = 0;
   if (FAILED(frame.SelectedFilter(&chosen)) || !chosen) return "";
   for (const auto& f : frame.Filters())
     if (f.id == chosen)
-      return "the predefined filter \"" + _com_util::ToUtf8(f.name) +
-             "\" chosen for the list hides it; esf service Kalvero.SprawozdaniaFinansoweSvc filter= shows every "
-             "statement";
+      return "the predefined filter \"" + _com_util::ToUtf8(f.name) + "\" chosen for the list " +
+             (failed.empty() ? "hides it" : "lists nothing: " + failed) +
+             "; esf service Kalvero.SprawozdaniaFinansoweSvc filter= shows every statement";
+  return "";
+}
+
+// The first error box shown from box from on, in one line; empty when none (or no scripted driver).
+std::string ErrorBoxSince(size_t from) {
+  const auto* driver = dynamic_cast<const CScriptedUiDriver*>(UiGetDriver());
+  for (size_t k = from; driver && k < driver->messageBoxes.size(); ++k)
+    if ((driver->messageBoxes[k].type & MB_ICONMASK) == MB_ICONHAND)
+      return CCommandLineUiDriver::OneLine(driver->messageBoxes[k].text);
   return "";
 }
 
@@ -79,6 +91,8 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
     }
   };
   const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
+  const auto* scripted = dynamic_cast<const CScriptedUiDriver*>(UiGetDriver());
+  const size_t boxes = scripted ? scripted->messageBoxes.size() : 0;
   if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err, prepare))
     return 1;
   if (!unreadable.empty()) {
@@ -89,7 +103,7 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
   // filter left out, not for what the statement is.
   if (id && *found && UiDescribe(GetDlgItem(session->view, 59648)).rows.empty()) {
     std::string why = HidingChoices(session->view);
-    if (why.empty()) why = HidingFilter(*session->frame);
+    if (why.empty()) why = HidingFilter(*session->frame, ErrorBoxSince(boxes));
     if (why.empty()) why = DatabaseDamage(session->db->Path());
     if (!why.empty()) {
       err << "esf: the list does not show statement " << id << ": " << why << "\n";
