@@ -1,4 +1,5 @@
 // Opening a service, and the statement list on a statement, in a new host frame.
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -58,14 +59,29 @@ std::string HidingFilter(esf::host::HostFrame& frame, const std::string& failed)
   return "";
 }
 
-// The first error box shown from box from on, in one line; empty when none (or no scripted driver).
-std::string ErrorBoxSince(size_t from) {
-  const auto* driver = dynamic_cast<const CScriptedUiDriver*>(UiGetDriver());
-  for (size_t k = from; driver && k < driver->messageBoxes.size(); ++k)
-    if ((driver->messageBoxes[k].type & MB_ICONMASK) == MB_ICONHAND)
-      return CCommandLineUiDriver::OneLine(driver->messageBoxes[k].text);
-  return "";
-}
+// Passes everything shown on to the driver it stands before, noting the first error box: a list that cannot
+// read its rows as it opens says why in one.
+class ErrorBoxNote final : public IUiDriver {
+ public:
+  explicit ErrorBoxNote(IUiDriver& next) : next_(next) {}
+  std::string first;  // in one line
+
+  int MessageBox(const std::string& text, const std::string& caption, UINT type) override {
+    if (first.empty() && (type & MB_ICONMASK) == MB_ICONHAND) first = CCommandLineUiDriver::OneLine(text);
+    return next_.MessageBox(text, caption, type);
+  }
+  void RunModal(HWND dialog) override { next_.RunModal(dialog); }
+  void ShowTip(const UiTip& tip) override { next_.ShowTip(tip); }
+  bool FileDialog(UiFileRequest& request) override { return next_.FileDialog(request); }
+  UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override { return next_.PopupMenu(menu, owner, x, y); }
+  void OpenAddress(const std::string& address) override { next_.OpenAddress(address); }
+  void ShowDocument(const std::string& title, const std::string& content) override {
+    next_.ShowDocument(title, content);
+  }
+
+ private:
+  IUiDriver& next_;
+};
 
 }  // namespace
 
@@ -91,10 +107,16 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
     }
   };
   const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
-  const auto* scripted = dynamic_cast<const CScriptedUiDriver*>(UiGetDriver());
-  const size_t boxes = scripted ? scripted->messageBoxes.size() : 0;
-  if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err, prepare))
-    return 1;
+  std::string failed;  // the error the list showed as it opened
+  {
+    IUiDriver* shown = UiGetDriver();
+    std::optional<ErrorBoxNote> note;
+    std::optional<CUiDriverScope> noting;
+    if (shown) noting.emplace(&note.emplace(*shown));
+    if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err, prepare))
+      return 1;
+    if (note) failed = note->first;
+  }
   if (!unreadable.empty()) {
     err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
     return 1;
@@ -103,7 +125,7 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
   // filter left out, not for what the statement is.
   if (id && *found && UiDescribe(GetDlgItem(session->view, 59648)).rows.empty()) {
     std::string why = HidingChoices(session->view);
-    if (why.empty()) why = HidingFilter(*session->frame, ErrorBoxSince(boxes));
+    if (why.empty()) why = HidingFilter(*session->frame, failed);
     if (why.empty()) why = DatabaseDamage(session->db->Path());
     if (!why.empty()) {
       err << "esf: the list does not show statement " << id << ": " << why << "\n";

@@ -26,6 +26,7 @@ struct Outcome {
   int code;
   const char* sql = nullptr;  // with code 0: a number the database then holds
   long value = 0;
+  const char* reason = nullptr;  // with code 1: what the error output says
 };
 
 // The service opened, statement 1 made current, then the actions.
@@ -65,10 +66,11 @@ class EsfOneVerdictTest : public EsfCommandTest {
           EXPECT_EQ(std::string::npos, out_.str().find("not done")) << said;
           if (outcome.sql) EXPECT_EQ(outcome.value, QueryNumber(outcome.sql)) << said;
         } else {
-          // Not done, and why, in an esf: line; nothing stored.
-          EXPECT_TRUE(said.find("not done") != std::string::npos || said.find("nothing changed") != std::string::npos)
+          // Not done (or not run), and why, in an esf: line; nothing stored.
+          EXPECT_TRUE(said.find("not done") != std::string::npos || said.find("nothing changed") != std::string::npos ||
+                      said.find("does not offer") != std::string::npos)
               << said;
-          EXPECT_NE(std::string::npos, err_.str().find("esf: ")) << said;
+          EXPECT_NE(std::string::npos, err_.str().find(outcome.reason ? outcome.reason : "esf: ")) << said;
           EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout))) << said;
         }
       }
@@ -160,6 +162,24 @@ TEST_F(EsfOneVerdictTest, DefiningDeletingAndApprovingAreJudgedByWhatTheyStoredO
            "SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = 1",
            1},
       });
+}
+
+// A command the list disables now is run by no road: each says why.
+TEST_F(EsfOneVerdictTest, ACommandTheListDisablesIsNotDoneOnEveryRoad) {
+  const char kNotOffered[] = "the list does not offer it now: statement \"jednostka-inna-1-2\" is not approved";
+  Check(
+      {
+          {"withdraw", {"withdraw", "1"}},
+          {"command 16584", Service({kStatement, "command=16584"})},
+          {"context menu 16584", Service({Step("menu=59648/59904=16584")})},
+      },
+      {{"not approved", {}, 1, nullptr, 0, "not approved"}});
+  Check(
+      {
+          {"command 16584", Service({kStatement, "command=16584"})},
+          {"context menu 16584", Service({Step("menu=59648/59904=16584")})},
+      },
+      {{"not approved", {}, 1, nullptr, 0, kNotOffered}});
 }
 
 }  // namespace
