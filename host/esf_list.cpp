@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
+#include <streambuf>
 
 #include "connector/interfaces/esf_connector.h"
 #include "host/data/record_lookups.h"
@@ -100,6 +101,35 @@ bool Announced(const std::vector<esf::host::HostInstance::Notice>& notices, size
   }
   return false;
 }
+
+// Counts what is written to a stream while it lives, passing it on: a command that changed nothing says why.
+class WrittenCount final : public std::streambuf {
+ public:
+  explicit WrittenCount(std::ostream& stream) : stream_(stream), next_(stream.rdbuf(this)) {}
+  ~WrittenCount() override { stream_.rdbuf(next_); }
+  WrittenCount(const WrittenCount&) = delete;
+  WrittenCount& operator=(const WrittenCount&) = delete;
+  std::streamsize count = 0;
+
+ protected:
+  int overflow(int c) override {
+    if (c == std::char_traits<char>::eof()) return 0;
+    ++count;
+    return next_->sputc(char(c));
+  }
+  std::streamsize xsputn(const char* text, std::streamsize size) override {
+    count += size;
+    return next_->sputn(text, size);
+  }
+  int sync() override { return next_->pubsync(); }
+
+ private:
+  std::ostream& stream_;
+  std::streambuf* next_;
+};
+
+// Why a window confirmed with nothing changed changed nothing.
+constexpr char kConfirmedAsItWas[] = "its window was confirmed with every value as it was stored";
 
 // The statement's state that the list's commands and the sending window go by.
 struct StatementState {
@@ -417,6 +447,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     err << "esf: statement " << id << " cannot be read: " << EsfComFailure(e) << "\n";
     return 1;
   }
+  const WrittenCount said(err);
   bool changed = false;
   long made = 0;  // the new statement's id
   const std::string name = verb->name;
@@ -431,7 +462,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   } else {
     // What the module stored for the command's statement (or its part) says it is done, whether or not
     // its save announced a change.
-    changed = Announced(session.host->Notices(), noticesBefore, *verb, id, &made) ||
+    // The statement's window announces its save also when it wrote the statement as it was: its rows say.
+    changed = (name != "edit" && Announced(session.host->Notices(), noticesBefore, *verb, id, &made)) ||
               (name == "define" || name == "import" ? stored.made != 0
                : name == "compute" || verb->onPart  ? stored.OfPart(id, part)
                                                     : stored.Of(id));
@@ -544,6 +576,10 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << "\n";
   }
   driver.Report(err, verb->name, changed);
+  // The statement's window confirmed and saved with nothing changed: said, as a window cancelled is.
+  if (!changed && name == "edit" && reason.empty() &&
+      Announced(session.host->Notices(), noticesBefore, *verb, id, &made))
+    err << "esf: edit: nothing changed: " << kConfirmedAsItWas << "\n";
   // A file the module wrote on the way (the document that failed, for analysis) is no sign of the command done.
   if (!changed)
     for (const std::string& path : driver.saved)
@@ -561,6 +597,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     out << verb->name << ": not done\n";
     return 1;
   }
+  // Nothing changed and nothing said why (its window cancelled, its question answered No as asked): said so.
+  if (!changed && said.count == 0) err << "esf: " << name << ": nothing changed: it stored nothing\n";
   out << verb->name << (changed ? ": done" : ": nothing changed")
       << (changed && made > 0 ? ", statement " + std::to_string(made) : std::string()) << "\n";
   return changed ? 0 : 1;

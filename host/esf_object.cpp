@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <ostream>
+#include <sstream>
 
 #include "host/data/dictionary_service.h"
 #include "host/data/host_database.h"
@@ -290,7 +291,15 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
   const bool changed = hr == S_OK && std::any_of(written.begin(), written.end(), [](const ado::StoredRow& row) {
                          return row.table == "fo_Obiekt" || row.table == "fo_Pozycja" || row.table == "fo_Wiersz";
                        });
-  driver.Report(err, "object edit", changed);
+  std::ostringstream said;
+  driver.Report(said, "object edit", changed);
+  err << said.str();
+  // An exit 1 says why: a window confirmed as it was stored is no change, as with the statement's window.
+  if (!changed && SUCCEEDED(hr) && said.str().empty())
+    err << "esf: object edit: nothing changed: "
+        << (hr == S_OK ? "its window was confirmed with every value as it was stored"
+                       : "its window was closed without a save")
+        << "\n";
   out << "object edit: " << (changed ? "done" : "nothing changed") << "\n";
   return changed ? 0 : 1;
 }

@@ -2,7 +2,9 @@
 #include "host/esf_service.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
+#include <map>
 #include <ostream>
 
 #include "host/data/record_lookups.h"
@@ -147,6 +149,8 @@ bool StoresItsResult(UINT command) {
 }
 // The statement list's approval of the statement and its withdrawal.
 constexpr UINT kApprove = 16583, kWithdraw = 16584;
+// The statement's window, to change it.
+constexpr UINT kEditStatement = 13328;
 
 // Why an approval (or its withdrawal) that stored rows of statements did not do what it was run for, read
 // from what those statements hold now; empty when one of them is stored so.
@@ -176,37 +180,197 @@ size_t Shown(const CCommandLineUiDriver& driver) {
          driver.fileDialogs.size() + driver.documents.size() + driver.addresses.size();
 }
 
+// The list's commands that reach the service's view or the host's main window as a person sends them (a key, a
+// context menu's item, a title pane's link, a menu operation: a WM_COMMAND of no control), the outermost
+// ones in order, each with whether the list offered it then: one the list disables is swallowed there.
+class CommandWatch {
+ public:
+  struct Sent {
+    UINT id;
+    bool offered;
+  };
+  CommandWatch(esf::host::HostFrame& frame, HWND view) : frame_(frame) {
+    HWND main = nullptr;
+    if (SUCCEEDED(frame.GetWindow(&main)) && main) Watch(main);
+    if (view) Watch(view);
+    current_ = this;
+  }
+  ~CommandWatch() {
+    current_ = nullptr;
+    for (const auto& [window, proc] : procs_)
+      if (IsWindow(window)) SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(proc));
+  }
+  CommandWatch(const CommandWatch&) = delete;
+  CommandWatch& operator=(const CommandWatch&) = delete;
+
+  std::vector<Sent> sent;
+
+ private:
+  void Watch(HWND window) {
+    procs_[window] = reinterpret_cast<WNDPROC>(GetWindowLongPtr(window, GWLP_WNDPROC));
+    SetWindowLongPtr(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&Proc));
+  }
+  static LRESULT Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    CommandWatch* watch = current_;
+    const auto proc = watch ? watch->procs_.find(window) : decltype(watch->procs_.end())();
+    if (!watch || proc == watch->procs_.end()) return DefWindowProc(window, message, wParam, lParam);
+    const bool command = message == WM_COMMAND && lParam == 0 && LOWORD(wParam) != 0;
+    // A shortcut or context menu item of the host's definitions has an id of the service's own, and hands the
+    // list the command it stands for: that one is judged.
+    const bool standsFor = watch->depth_ == 1 && !watch->sent.empty() &&
+                           watch->sent.back().id >= kServiceCommands.first &&
+                           watch->sent.back().id <= kServiceCommands.second;
+    if (command && (watch->depth_ == 0 || standsFor)) {
+      bool enabled = true, handled = false;
+      const bool offered =
+          FAILED(watch->frame_.CommandState(LOWORD(wParam), &enabled, &handled)) || !handled || enabled;
+      if (standsFor) watch->sent.pop_back();
+      watch->sent.push_back({LOWORD(wParam), offered});
+    }
+    if (command) ++watch->depth_;
+    const LRESULT result = CallWindowProc(proc->second, window, message, wParam, lParam);
+    if (command) --watch->depth_;
+    return result;
+  }
+
+  // The ids a service gives the shortcuts and context menu items of the host's definitions.
+  static constexpr std::pair<UINT, UINT> kServiceCommands = {18432, 18943};
+  esf::host::HostFrame& frame_;
+  std::map<HWND, WNDPROC> procs_;
+  int depth_ = 0;
+  static inline CommandWatch* current_ = nullptr;
+};
+
+// The first error box shown from box from on, in one line; empty when none.
+std::string FirstErrorBox(const CCommandLineUiDriver& driver, size_t from) {
+  for (size_t k = from; k < driver.messageBoxes.size(); ++k)
+    if ((driver.messageBoxes[k].type & MB_ICONMASK) == MB_ICONHAND)
+      return CCommandLineUiDriver::OneLine(driver.messageBoxes[k].text);
+  return "";
+}
+
+// opening: the error the list showed as it opened (a kept filter whose query fails), in one line.
 int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const esf::host::HostInstance& host,
-               CCommandLineUiDriver& driver, HWND view, const std::vector<Action>& actions, std::ostream& out,
-               std::ostream& err) {
+               CCommandLineUiDriver& driver, HWND view, const std::vector<Action>& actions, const std::string& opening,
+               std::ostream& out, std::ostream& err) {
   int status = 0;
+  // A command the list disables is not run: a person cannot choose its menu item, link or key.
+  const auto notOffered = [&](const std::string& said, UINT command) {
+    const std::string why = WhyListDisables(view, command);
+    out << said << ": not done\n";
+    err << "esf: " << said << ": the list does not offer it now" << (why.empty() ? "" : ": " + why) << "\n";
+    status = 1;
+  };
+  // Runs a command by run, which answers the command it ran (0: none known) and whether the list offered it,
+  // and judges it by what it stored, wrote, showed and did, the same on every road to it: its line says
+  // whether it is done, and the error output why not. lastCommand: no command follows it. verb: the action's
+  // words ("" for a step: the command it ran). False when run ran no command of the list (a step that only moved
+  // or chose), nothing said.
+  const auto judged = [&](const std::string& verb, bool lastCommand, const std::function<HRESULT(UINT*, bool*)>& run) {
+    SetErrorInfo(0, nullptr);
+    const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
+                 scripts = driver.UnusedScripts().size(), notices = host.Notices().size(),
+                 defaulted = driver.defaulted.size(), saved = driver.saved.size(), unsaved = driver.unsaved.size();
+    const size_t shown = Shown(driver), fileDialogs = driver.fileDialogs.size();
+    std::string why;
+    HRESULT hr = S_OK;
+    UINT command = 0;
+    {
+      const StoredRecorder recorder(db, 0);
+      bool offered = true;
+      hr = run(&command, &offered);
+      if (verb.empty() && !command) return false;
+      if (!offered) {
+        notOffered(verb.empty() ? "command " + std::to_string(command) : verb, command);
+        return true;
+      }
+      // Done when the module stored something (or wrote the file it was given), whatever it announced: the
+      // file under the name is this process's own write, not another's put there meanwhile. A command that
+      // stores its result is done by what it stored alone.
+      const bool storing = StoresItsResult(command);
+      const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
+                                     [](const std::string& f) { return WholeFileWasWritten(f); });
+      const Stored rows = recorder.Read();
+      // The statement's window announces its save also when it wrote the statement as it was: its rows say.
+      const bool stored =
+          (wrote && !storing) || (command != kEditStatement && AnnouncedAChange(host, notices)) || rows.Any();
+      // A file answered for a new file that another process took first: refused as a file that is there.
+      for (auto f = driver.saved.begin() + long(saved); hr == S_OK && !stored && f != driver.saved.end(); ++f)
+        if (why.empty() && !WholeFileWasWritten(*f) && EsfFileIsThere(*f)) why = CCommandLineUiDriver::NotReplaced(*f);
+      // A command that asked for a file and got none (refused over a file that is there, or not given)
+      // wrote nothing it was run for.
+      if (hr == S_OK && !stored && why.empty()) why = driver.TakeUnsaved(unsaved);
+      if (hr == S_OK && why.empty()) why = WhyNotDone(driver, errors, boxes, tips, scripts, defaulted, stored);
+      // Nothing stored, written, shown or asked: the entry runs nothing, whatever it returned.
+      if (hr == S_OK && why.empty() && !stored && Shown(driver) == shown)
+        why = "it did nothing: it stored nothing, wrote no file and opened no window";
+      // A --file given for it that it never asked for: the file the person wanted is not written.
+      if (hr == S_OK && why.empty() && !stored && driver.fileDialogs.size() == fileDialogs && driver.FileLeft())
+        why = "it wrote no file: it asked for none, and --file was not used";
+      // A window of a command that stores its result, closed without a save, changed nothing.
+      if (hr == S_OK && why.empty() && !stored && storing) {
+        std::string reason = driver.Reason();
+        if (reason.empty() && command == kEditStatement && AnnouncedAChange(host, notices))
+          reason = "its window was confirmed with every value as it was stored";
+        why = "nothing changed: it stored nothing" + (reason.empty() ? std::string() : " (" + reason + ")");
+      }
+      // An approval, or its withdrawal, is what the statement holds now, whatever else its save wrote.
+      if (hr == S_OK && why.empty() && stored && (command == kApprove || command == kWithdraw) && !rows.unsure)
+        why = UnmetApproval(db, command, rows);
+      // A script given before the command that it did not use: the window it was for never opened.
+      if (hr == S_OK && why.empty() && scripts && driver.UnusedScripts().size() == scripts && lastCommand)
+        why = "the window it was scripted for did not open (" + driver.UnusedScripts().front() + ")";
+      // A file written on the way (the document that failed the approval, saved for analysis) is no result.
+      if (!why.empty() && storing)
+        for (auto f = driver.saved.begin() + long(saved); f != driver.saved.end(); ++f)
+          if (WholeFileWasWritten(*f) && EsfFileIsThere(*f))
+            why += "; " + *f + " was written for analysis, which " +
+                   (command == kApprove ? "is no approval" : "is not what the command is for");
+    }
+    // The list handles no such command: nothing ran.
+    if (hr == S_FALSE) why = "the list has no command " + std::to_string(command);
+    const std::string said = verb.empty() ? "command " + std::to_string(command) : verb;
+    out << said << ": "
+        << (hr == S_OK      ? (why.empty() ? "done" : "not done")
+            : hr == S_FALSE ? "not handled"
+                            : Failure(hr))
+        << "\n";
+    if (FAILED(hr) && why.empty()) why = Failure(hr);
+    if (!why.empty()) err << "esf: " << said << ": " << why << "\n";
+    if (FAILED(hr) || !why.empty()) status = 1;
+    return true;
+  };
   for (const Action& a : actions) {
+    // No command after it: the scripts left then are none of a later command's.
+    const bool lastCommand = std::none_of(&a + 1, actions.data() + actions.size(), [](const Action& b) {
+      return b.verb == "command" || b.verb == "operation" || b.verb == "steps";
+    });
     if (a.verb == "show") {
       out << UiDump(view);
     } else if (a.verb == "menu") {
       const auto& items = frame.MenuOperations();
       for (size_t i = 0; i < items.size(); ++i)
         out << i << "\t" << _com_util::ToUtf8(items[i].strId) << "\t" << _com_util::ToUtf8(items[i].caption) << "\n";
-    } else if (a.verb == "command" || a.verb == "operation") {
-      // A command the list disables is not run: a person cannot choose its menu item, link or key.
-      if (bool enabled = true, handled = false; a.verb == "command" &&
-                                                SUCCEEDED(frame.CommandState(UINT(a.number), &enabled, &handled)) &&
-                                                handled && !enabled) {
-        const std::string why = WhyListDisables(view, UINT(a.number));
-        out << "command " << a.number << ": not done\n";
-        err << "esf: command " << a.number << ": the list does not offer it now" << (why.empty() ? "" : ": " + why)
-            << "\n";
-        status = 1;
+    } else if (a.verb == "command") {
+      const std::string said = "command " + std::to_string(a.number);
+      if (bool enabled = true, handled = false;
+          SUCCEEDED(frame.CommandState(UINT(a.number), &enabled, &handled)) && handled && !enabled) {
+        notOffered(said, UINT(a.number));
         continue;
       }
+      (void)judged(said, lastCommand, [&](UINT* command, bool*) {
+        *command = UINT(a.number);
+        return frame.RunCommand(UINT(a.number));
+      });
+    } else if (a.verb == "operation") {
       const auto& items = frame.MenuOperations();
-      if (a.verb == "operation" && size_t(a.number) >= items.size()) {
+      if (size_t(a.number) >= items.size()) {
         err << "esf: the module has no menu item " << a.number << "\n";
         status = 1;
         continue;
       }
       // A heading or a separator of the menu runs nothing.
-      if (a.verb == "operation" && items[size_t(a.number)].strId.empty()) {
+      if (items[size_t(a.number)].strId.empty()) {
         const std::string caption = _com_util::ToUtf8(items[size_t(a.number)].caption);
         err << "esf: menu item " << a.number
             << (caption.empty() ? std::string(" is a separator") : " \"" + caption + "\" is a heading")
@@ -214,72 +378,13 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
         status = 1;
         continue;
       }
-      // No command after it: the scripts left then are none of a later command's.
-      const bool lastCommand = std::none_of(&a + 1, actions.data() + actions.size(), [](const Action& b) {
-        return b.verb == "command" || b.verb == "operation";
+      // The item hands its command to the list's view: judged as that command is.
+      (void)judged("operation " + std::to_string(a.number), lastCommand, [&](UINT* command, bool* offered) {
+        const CommandWatch watch(frame, view);
+        const HRESULT hr = frame.RunOperation(items[size_t(a.number)]);
+        if (!watch.sent.empty()) *command = watch.sent.front().id, *offered = watch.sent.front().offered;
+        return hr;
       });
-      SetErrorInfo(0, nullptr);
-      const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
-                   scripts = driver.UnusedScripts().size(), notices = host.Notices().size(),
-                   defaulted = driver.defaulted.size(), saved = driver.saved.size(), unsaved = driver.unsaved.size();
-      const size_t shown = Shown(driver), fileDialogs = driver.fileDialogs.size();
-      std::string why;
-      HRESULT hr = S_OK;
-      const std::string said = a.verb + " " + std::to_string(a.number);
-      {
-        const StoredRecorder recorder(db, 0);
-        hr = a.verb == "command" ? frame.RunCommand(UINT(a.number)) : frame.RunOperation(items[size_t(a.number)]);
-        // Done when the module stored something (or wrote the file it was given), whatever it announced: the
-        // file under the name is this process's own write, not another's put there meanwhile. A command that
-        // stores its result is done by what it stored alone.
-        const UINT command = a.verb == "command" ? UINT(a.number) : 0;
-        const bool storing = StoresItsResult(command);
-        const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
-                                       [](const std::string& f) { return WholeFileWasWritten(f); });
-        const Stored rows = recorder.Read();
-        const bool stored = (wrote && !storing) || AnnouncedAChange(host, notices) || rows.Any();
-        // A file answered for a new file that another process took first: refused as a file that is there.
-        for (auto f = driver.saved.begin() + long(saved); hr == S_OK && !stored && f != driver.saved.end(); ++f)
-          if (why.empty() && !WholeFileWasWritten(*f) && EsfFileIsThere(*f))
-            why = CCommandLineUiDriver::NotReplaced(*f);
-        // A command that asked for a file and got none (refused over a file that is there, or not given)
-        // wrote nothing it was run for.
-        if (hr == S_OK && !stored && why.empty()) why = driver.TakeUnsaved(unsaved);
-        if (hr == S_OK && why.empty()) why = WhyNotDone(driver, errors, boxes, tips, scripts, defaulted, stored);
-        // Nothing stored, written, shown or asked: the entry runs nothing, whatever it returned.
-        if (hr == S_OK && why.empty() && !stored && Shown(driver) == shown)
-          why = "it did nothing: it stored nothing, wrote no file and opened no window";
-        // A --file given for it that it never asked for: the file the person wanted is not written.
-        if (hr == S_OK && why.empty() && !stored && driver.fileDialogs.size() == fileDialogs && driver.FileLeft())
-          why = "it wrote no file: it asked for none, and --file was not used";
-        // A window of a command that stores its result, closed without a save, changed nothing.
-        if (hr == S_OK && why.empty() && !stored && storing) {
-          const std::string reason = driver.Reason();
-          why = "nothing changed: it stored nothing" + (reason.empty() ? std::string() : " (" + reason + ")");
-        }
-        // An approval, or its withdrawal, is what the statement holds now, whatever else its save wrote.
-        if (hr == S_OK && why.empty() && stored && (command == kApprove || command == kWithdraw) && !rows.unsure)
-          why = UnmetApproval(db, command, rows);
-        // A script given before the command that it did not use: the window it was for never opened.
-        if (hr == S_OK && why.empty() && scripts && driver.UnusedScripts().size() == scripts && lastCommand)
-          why = "the window it was scripted for did not open (" + driver.UnusedScripts().front() + ")";
-        // A file written on the way (the document that failed the approval, saved for analysis) is no result.
-        if (!why.empty() && storing)
-          for (auto f = driver.saved.begin() + long(saved); f != driver.saved.end(); ++f)
-            if (WholeFileWasWritten(*f) && EsfFileIsThere(*f))
-              why += "; " + *f + " was written for analysis, which " +
-                     (command == kApprove ? "is no approval" : "is not what the command is for");
-      }
-      // The list handles no such command: nothing ran.
-      if (hr == S_FALSE) why = "the list has no command " + std::to_string(a.number);
-      out << said << ": "
-          << (hr == S_OK      ? (why.empty() ? "done" : "not done")
-              : hr == S_FALSE ? "not handled"
-                              : Failure(hr))
-          << "\n";
-      if (FAILED(hr) && why.empty()) why = Failure(hr);
-      if (!why.empty()) err << "esf: " << said << ": " << why << "\n";
-      if (FAILED(hr) || !why.empty()) status = 1;
     } else if (a.verb == "state") {
       bool enabled = false, handled = false;
       const HRESULT hr = frame.CommandState(UINT(a.number), &enabled, &handled);
@@ -305,25 +410,36 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       }
       SetErrorInfo(0, nullptr);
       const size_t boxes = driver.messageBoxes.size();
+      LONG kept = 0;
+      const bool wasKept = !a.text.empty() && SUCCEEDED(frame.SelectedFilter(&kept)) && kept == it->id;
       const HRESULT hr = frame.SelectFilter(a.text.empty() ? 0 : it->id);
       if (FAILED(hr)) {
         err << "esf: the predefined filter cannot be chosen: " << Failure(hr) << "\n";
         return 1;
       }
-      // A filter the database refuses lists nothing: the list's error is the answer, not an empty list.
-      for (size_t k = boxes; k < driver.messageBoxes.size(); ++k)
-        if ((driver.messageBoxes[k].type & MB_ICONMASK) == MB_ICONHAND) {
-          err << "esf: the predefined filter \"" << a.text
-              << "\" lists nothing: " << CCommandLineUiDriver::OneLine(driver.messageBoxes[k].text) << "\n";
-          return 1;
-        }
+      // A filter the database refuses lists nothing: the list's error is the answer, not an empty list. Kept
+      // from before, it refused the list as it opened.
+      std::string failed = FirstErrorBox(driver, boxes);
+      if (failed.empty() && wasKept) failed = opening;
+      if (!failed.empty()) {
+        err << "esf: the predefined filter \"" << a.text << "\" lists nothing: " << failed << "\n";
+        return 1;
+      }
       out << "filter: " << (a.text.empty() ? std::string("none") : "\"" + a.text + "\"") << "\n";
     } else if (a.verb == "steps") {
       // Keys go where a person's would: to the main list, unless a step chose another window.
       if (HWND list = GetDlgItem(view, 0xE900); list && !IsChild(view, GetFocus())) SetFocus(list);
-      for (const auto& step : a.steps.steps) {
+      // A step that hands a command to the list (a key, a menu item, a link) is judged as that command is.
+      for (size_t k = 0; k < a.steps.steps.size(); ++k) {
         std::string error;
-        if (!step(view, error)) {
+        bool done = true;
+        (void)judged("", lastCommand && k + 1 == a.steps.steps.size(), [&](UINT* command, bool* offered) {
+          const CommandWatch watch(frame, view);
+          done = a.steps.steps[k](view, error);
+          if (done && !watch.sent.empty()) *command = watch.sent.front().id, *offered = watch.sent.front().offered;
+          return S_OK;
+        });
+        if (!done) {
           // The actions after it would act on whatever the failed step left current.
           err << "esf: " << error << "\n";
           return 1;
@@ -372,11 +488,13 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   }
   CUiDriverScope scope(&driver);
   EsfServiceSession session;
+  const size_t boxes = driver.messageBoxes.size();
   if (EsfOpenService(line.databaseGiven, line.database, clsid, _variant_t(), name, &session, err)) return 1;
   esf::host::HostFrame* frame = session.frame.get();
   HWND view = session.view;
   out << "service " << name << " \"" << _com_util::ToUtf8(frame->Title()) << "\"\n";
-  const int status = RunActions(*session.db, *frame, *session.host, driver, view, actions, out, err);
+  const int status =
+      RunActions(*session.db, *frame, *session.host, driver, view, actions, FirstErrorBox(driver, boxes), out, err);
   driver.Report(err, "service", true);
   return driver.UnusedScripts().empty() ? status : 1;
 }

@@ -42,7 +42,8 @@ struct SendingRow {
 using SendingRows = std::map<int64_t, SendingRow>;
 
 // What a command stored, from the rows this process committed while it ran: the statements whose rows
-// (their parts' and sending's included) it wrote, the parts written of each, and a new statement.
+// (their parts' and sending's included) it wrote, the parts written of each, and a new statement. A
+// statement's or part's row written again as the command found it is none of them.
 struct Stored {
   std::map<long, LONG> statements;  // statement: the mask of its parts written (0: the statement alone)
   long made = 0;                    // a new statement
@@ -74,6 +75,8 @@ class StoredRecorder {
   long statement_;
   SendingRows sending_;
   std::map<int64_t, long> logLines_;  // the sending logs' lines, each with its statement
+  // The statements' rows and their parts' rows as the command found them (rowid: the row as text).
+  std::map<int64_t, std::string> headers_, parts_;
 };
 
 }  // namespace esf_service

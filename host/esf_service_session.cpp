@@ -1,4 +1,5 @@
 // Opening a service, and the statement list on a statement, in a new host frame.
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -8,11 +9,13 @@
 #include "host/esf_service_internal.h"
 #include "host/frame/host_frame.h"
 #include "host/host_instance.h"
+#include "host/ui/cli_ui_driver.h"
 #include "interfaces/module.h"
 #include "platform/base/fault_point.h"
 #include "platform/base/text_util.h"
 #include "platform/com/runtime.h"
 #include "platform/mfc/ui_actions.h"
+#include "platform/mfc/ui_driver.h"
 
 using namespace esf_service;
 
@@ -45,16 +48,41 @@ std::string HidingChoices(HWND view) {
 
 // The predefined filter chosen for the list (stored with the user's choices), named; empty when none is
 // chosen.
-std::string HidingFilter(esf::host::HostFrame& frame) {
+// failed: the error the list showed as it opened, in one line: a filter whose query fails lists nothing.
+std::string HidingFilter(esf::host::HostFrame& frame, const std::string& failed) {
   LONG chosen = 0;
   if (FAILED(frame.SelectedFilter(&chosen)) || !chosen) return "";
   for (const auto& f : frame.Filters())
     if (f.id == chosen)
-      return "the predefined filter \"" + _com_util::ToUtf8(f.name) +
-             "\" chosen for the list hides it; esf service Kalvero.SprawozdaniaFinansoweSvc filter= shows every "
-             "statement";
+      return "the predefined filter \"" + _com_util::ToUtf8(f.name) + "\" chosen for the list " +
+             (failed.empty() ? "hides it" : "lists nothing: " + failed) +
+             "; esf service Kalvero.SprawozdaniaFinansoweSvc filter= shows every statement";
   return "";
 }
+
+// Passes everything shown on to the driver it stands before, noting the first error box: a list that cannot
+// read its rows as it opens says why in one.
+class ErrorBoxNote final : public IUiDriver {
+ public:
+  explicit ErrorBoxNote(IUiDriver& next) : next_(next) {}
+  std::string first;  // in one line
+
+  int MessageBox(const std::string& text, const std::string& caption, UINT type) override {
+    if (first.empty() && (type & MB_ICONMASK) == MB_ICONHAND) first = CCommandLineUiDriver::OneLine(text);
+    return next_.MessageBox(text, caption, type);
+  }
+  void RunModal(HWND dialog) override { next_.RunModal(dialog); }
+  void ShowTip(const UiTip& tip) override { next_.ShowTip(tip); }
+  bool FileDialog(UiFileRequest& request) override { return next_.FileDialog(request); }
+  UINT PopupMenu(HMENU menu, HWND owner, int x, int y) override { return next_.PopupMenu(menu, owner, x, y); }
+  void OpenAddress(const std::string& address) override { next_.OpenAddress(address); }
+  void ShowDocument(const std::string& title, const std::string& content) override {
+    next_.ShowDocument(title, content);
+  }
+
+ private:
+  IUiDriver& next_;
+};
 
 }  // namespace
 
@@ -82,8 +110,16 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
     }
   };
   const _variant_t context = id ? _variant_t(LONG(id)) : _variant_t();
-  if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err, prepare))
-    return 1;
+  std::string failed;  // the error the list showed as it opened
+  {
+    IUiDriver* shown = UiGetDriver();
+    std::optional<ErrorBoxNote> note;
+    std::optional<CUiDriverScope> noting;
+    if (shown) noting.emplace(&note.emplace(*shown));
+    if (EsfOpenService(databaseGiven, database, CLSID_CoSprawozdaniaFinansoweSvc, context, name, session, err, prepare))
+      return 1;
+    if (note) failed = note->first;
+  }
   if (!unreadable.empty()) {
     err << "esf: statement " << id << " cannot be read: " << unreadable << "\n";
     return 1;
@@ -92,7 +128,7 @@ int EsfOpenStatementList(bool databaseGiven, const std::string& database, long i
   // filter left out, not for what the statement is.
   if (id && *found && UiDescribe(GetDlgItem(session->view, 59648)).rows.empty()) {
     std::string why = HidingChoices(session->view);
-    if (why.empty()) why = HidingFilter(*session->frame);
+    if (why.empty()) why = HidingFilter(*session->frame, failed);
     if (why.empty()) why = DatabaseDamage(session->db->Path());
     if (!why.empty()) {
       err << "esf: the list does not show statement " << id << ": " << why << "\n";

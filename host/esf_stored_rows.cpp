@@ -30,6 +30,36 @@ std::string CommittedSql() {
          kBareSql + ")";
 }
 
+// A statement's row and its parts' rows as text, to tell a row written again as it was (a window confirmed with
+// nothing changed) from one changed. The parts' XML lies in pieces apart: a piece written is always counted.
+constexpr char kHeaderTable[] = "es_SprawozdanieFinNaglowek", kPartTable[] = "es_SprawozdanieFinElement";
+constexpr char kHeaderSql[] =
+    "quote(sfn_Typ) || '|' || quote(sfn_Wariant) || '|' || quote(sfn_WersjaTechniczna) || '|' || "
+    "quote(sfn_WersjaSchemy) || '|' || quote(sfn_Nazwa) || '|' || quote(sfn_IdRoku) || '|' || quote(sfn_OkresOd) || "
+    "'|' || quote(sfn_OkresDo) || '|' || quote(sfn_DataZatwierdzenia) || '|' || quote(sfn_Zatwierdzony) || '|' || "
+    "quote(sfn_Wyeksportowany) || '|' || quote(sfn_Importowany) || '|' || quote(sfn_WybraneRodzaje) || '|' || "
+    "quote(sfn_MiejsceSkladania)";
+constexpr char kPartSql[] =
+    "quote(sfe_IdNaglowka) || '|' || quote(sfe_IdWersja) || '|' || quote(sfe_Rodzaj) || '|' || "
+    "quote(sfe_Zatwierdzony) || '|' || quote(sfe_IdSprawozdania)";
+
+// The rows of the statement (0: of every statement) of the table, each as the expression reads it.
+std::map<int64_t, std::string> ReadRowTexts(esf::host::HostDatabase& db, const char* table, const char* expression,
+                                            const char* statementColumn, long statement) {
+  std::map<int64_t, std::string> rows;
+  _RecordsetPtr rs = esf::host::QueryRecords(
+      db.Plain(),
+      _com_util::FromUtf8(std::string("SELECT rowid AS RowNumber, ") + expression + " AS Text FROM " + table +
+                          " WHERE ? = 0 OR " + statementColumn + " = ?"),
+      {_variant_t(LONG(statement)), _variant_t(LONG(statement))});
+  for (; !rs->GetadoEOF(); rs->MoveNext()) {
+    const _variant_t text = rs->GetCollect(_variant_t(L"Text"));
+    rows[esf::host::VariantToLong(rs->GetCollect(_variant_t(L"RowNumber")))] =
+        text.vt == VT_BSTR ? _com_util::ToUtf8(text.bstrVal) : std::string();
+  }
+  return rows;
+}
+
 SendingRows ReadSendingRows(esf::host::HostDatabase& db, long statement) {
   SendingRows rows;
   _RecordsetPtr rs = esf::host::QueryRecords(
@@ -68,13 +98,19 @@ std::map<int64_t, long> ReadLogLines(esf::host::HostDatabase& db, long statement
 StoredRecorder::StoredRecorder(esf::host::HostDatabase& db, long statement) : db_(db), statement_(statement) {
   sending_ = ReadSendingRows(db_, statement_);
   logLines_ = ReadLogLines(db_, statement_);
+  headers_ = ReadRowTexts(db_, kHeaderTable, kHeaderSql, "sfn_Id", statement_);
+  parts_ = ReadRowTexts(db_, kPartTable, kPartSql, "sfe_IdNaglowka", statement_);
   ado::WatchStoredRowContent(kSendingTable, CommittedSql());
+  ado::WatchStoredRowContent(kHeaderTable, kHeaderSql);
+  ado::WatchStoredRowContent(kPartTable, kPartSql);
   ado::RecordStoredRows(true);
 }
 
 StoredRecorder::~StoredRecorder() {
   ado::RecordStoredRows(false);
   ado::WatchStoredRowContent(kSendingTable, "");
+  ado::WatchStoredRowContent(kHeaderTable, "");
+  ado::WatchStoredRowContent(kPartTable, "");
 }
 
 Stored StoredRecorder::Read() const {
@@ -82,7 +118,7 @@ Stored StoredRecorder::Read() const {
   const std::vector<ado::StoredRow> rows = ado::StoredRows();
   SendingRows sendingNow;
   bool sendingRead = false;
-  std::map<int64_t, SendingRow> left;  // a sending row as this process's last commit left it
+  std::map<int64_t, SendingRow> sendingLeft;  // a sending row as this process's last commit left it
   // A part's rows, found by the part's row or one of its pieces.
   const auto part = [&](const wchar_t* sql, int64_t rowid) {
     try {
@@ -98,8 +134,22 @@ Stored StoredRecorder::Read() const {
       stored.unsure = true;
     }
   };
+  // A row written again as the command found it stored nothing new (unless a commit of the command in between
+  // had changed it).
+  std::map<std::pair<std::string, int64_t>, std::string> left;
+  const auto asFound = [&](const ado::StoredRow& row, const std::map<int64_t, std::string>& found) {
+    if (row.kind != ado::StoredRow::kUpdated || row.after.empty()) return false;
+    const auto before = left.find({row.table, row.rowid});
+    const auto was = found.find(row.rowid);
+    const bool same =
+        before != left.end() ? before->second == row.after : was != found.end() && was->second == row.after;
+    left[{row.table, row.rowid}] = row.after;
+    return same;
+  };
   for (const ado::StoredRow& row : rows) {
-    if (row.table == "es_SprawozdanieFinNaglowek") {
+    if ((row.table == kHeaderTable && asFound(row, headers_)) || (row.table == kPartTable && asFound(row, parts_))) {
+      continue;
+    } else if (row.table == "es_SprawozdanieFinNaglowek") {
       stored.statements[long(row.rowid)];
       if (row.kind == ado::StoredRow::kInserted) stored.made = long(row.rowid);
     } else if (row.table == "es_SprawozdanieFinElement") {
@@ -119,16 +169,16 @@ Stored StoredRecorder::Read() const {
       }
       SendingRow now{std::atol(row.after.c_str()), row.after.substr(second + 1, last - second - 1),
                      row.after.substr(first + 1, second - first - 1), row.after.substr(last + 1) == "1"};
-      const auto before = left.find(row.rowid);
+      const auto before = sendingLeft.find(row.rowid);
       const auto was = sending_.find(row.rowid);
       // Against the command's own earlier commit, what it shows changed; against the row as the command found it,
       // a row stored again as it was counts (a receipt imported once more), while the package recorded before it
       // goes, alone, does not, nor a row made by opening the window, holding nothing yet.
-      const bool ours = before != left.end()    ? before->second.shown != now.shown
+      const bool ours = before != sendingLeft.end() ? before->second.shown != now.shown
                         : was != sending_.end() ? !(was->second.shown == now.shown && was->second.digest != now.digest)
                                                 : !now.bare;
       if (ours) stored.statements[now.statement];
-      left[row.rowid] = std::move(now);
+      sendingLeft[row.rowid] = std::move(now);
     } else if (row.table == kSendingTable) {
       if (!sendingRead) {
         try {

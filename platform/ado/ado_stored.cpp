@@ -35,7 +35,7 @@ void OnRollback(void* db) {
   g_pending.erase(static_cast<sqlite3*>(db));
 }
 
-std::string g_watchedTable, g_watchedExpression;  // read of its rows at their commit
+std::map<std::string, std::string> g_watched;  // table: the read of its rows at their commit
 
 // The watched expression of one row, read on the connection that committed it, before any other commit of
 // this connection; "" when it is gone or cannot be read.
@@ -51,7 +51,7 @@ std::string ReadWatched(sqlite3* db, const std::string& sql, int64_t rowid) {
 
 int OnCommitted(void*, sqlite3* db, const char* name, int pages) {
   std::vector<StoredRow> committed;
-  std::string sql, table;
+  std::map<std::string, std::string> sql;  // table: the read of one of its rows
   {
     std::lock_guard<std::mutex> hold(g_lock);
     const auto it = g_pending.find(db);
@@ -59,13 +59,14 @@ int OnCommitted(void*, sqlite3* db, const char* name, int pages) {
       if (g_recording) committed = std::move(it->second);
       g_pending.erase(it);
     }
-    table = g_watchedTable;
-    if (!table.empty()) sql = "SELECT " + g_watchedExpression + " FROM \"" + table + "\" WHERE rowid = ?";
+    for (const auto& [table, expression] : g_watched)
+      sql[table] = "SELECT " + expression + " FROM \"" + table + "\" WHERE rowid = ?";
   }
   // Read now, on the connection whose commit this is: a later commit of another is not this one's.
   if (!sql.empty())
     for (StoredRow& row : committed)
-      if (row.table == table && row.kind != StoredRow::kDeleted) row.after = ReadWatched(db, sql, row.rowid);
+      if (const auto read = sql.find(row.table); read != sql.end() && row.kind != StoredRow::kDeleted)
+        row.after = ReadWatched(db, read->second, row.rowid);
   if (!committed.empty()) {
     std::lock_guard<std::mutex> hold(g_lock);
     if (g_recording) g_stored.insert(g_stored.end(), committed.begin(), committed.end());
@@ -103,8 +104,10 @@ void ForgetStoredRowsFrom(sqlite3* db, size_t mark) {
 
 void WatchStoredRowContent(const std::string& table, const std::string& expression) {
   std::lock_guard<std::mutex> hold(g_lock);
-  g_watchedTable = expression.empty() ? std::string() : table;
-  g_watchedExpression = expression;
+  if (expression.empty())
+    g_watched.erase(table);
+  else
+    g_watched[table] = expression;
 }
 
 void RecordStoredRows(bool on) {

@@ -20,7 +20,7 @@ struct StoredRow {
 };
 
 // From now on a row of the table committed while recording is read by the expression (SQL over its columns,
-// one text) just after its commit, into StoredRow::after; an empty expression stops it.
+// one text) just after its commit, into StoredRow::after; an empty expression stops it. Each table has its own.
 void WatchStoredRowContent(const std::string& table, const std::string& expression);
 
 // Starts recording the rows committed from now on, forgetting those recorded before; off stops it

@@ -272,7 +272,9 @@ TEST_F(EsfListReach, TheListsKeysAndTheFilterPanesAndTheHostsMenusDoWhatTheirCom
        {"steps=select=59394/3010=1,click=59394/2000", "--menu", "17541", "show"},
        {"menu: 17541", "ComboBox id=3010 \"daty zatwierdzenia\""}},
       // ---- the items of the host's menu, read from the module's definitions ----
-      {"host menu item 1 Dodaj", {"operation=1", "--dialog", "7000:cancel"}, {"dialog 7000", "operation 1: done"}},
+      {"host menu item 1 Dodaj, cancelled: nothing stored",
+       {"operation=1", "--dialog", "7000:cancel"},
+       {"dialog 7000", "operation 1: not done", "esf: operation 1: nothing changed"}},
       {"host menu item 2 Popraw",
        {"steps=" + std::string(kStatement), "operation=2", "--dialog", "7000:cancel"},
        {"dialog 7000", edit.c_str()}},

@@ -105,7 +105,15 @@ INSERT INTO fo_Wiersz (fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst) VALUES (4, 
 
   EXPECT_EQ(1, Run({"object", "edit", "4", "--dialog", "31021:set=1000/1387=porzucony,cancel"}));
   EXPECT_TRUE(Said("object edit: nothing changed")) << out_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("esf: object edit: nothing changed")) << err_.str();
   EXPECT_EQ(1, Count(L"SELECT COUNT(*) FROM fo_Obiekt WHERE foo_Tekst = 'nowy'"));
+  // Confirmed as it was stored: no change, said as the statement's window says it.
+  EXPECT_EQ(1, Run({"object", "edit", "4", "--dialog", "31021:ok"}));
+  EXPECT_TRUE(Said("object edit: nothing changed")) << out_.str();
+  EXPECT_NE(std::string::npos,
+            err_.str().find("esf: object edit: nothing changed: its window was confirmed with every value as it was "
+                            "stored"))
+      << err_.str();
 }
 
 // The definition "PELNA": on its page "Rekordy" the five lookup kinds, a dictionary, a person, a label,

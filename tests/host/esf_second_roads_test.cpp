@@ -69,6 +69,14 @@ TEST_F(EsfSecondRoadsTest, EachRoadAnswersWhatItStored) {
         "--answer", "yes", "--answer", "yes", "--file", analysis},
        1,
        "; " + analysis + " was written for analysis, which is no approval"},
+      {"an approval through the statements' context menu that saved the failing document for analysis",
+       failing,
+       {},
+       "",
+       {"service", kList, "steps=cell=59648=1:1,menu=59648/59904=16583", "--dialog", "26255:set=3010=2021-03-31,ok",
+        "--answer", "yes", "--answer", "yes", "--file", analysis + "2"},
+       1,
+       "; " + analysis + "2 was written for analysis, which is no approval"},
       {"the statement's edit cancelled in its window",
        kExample,
        {},
@@ -173,6 +181,39 @@ TEST_F(EsfSecondRoadsTest, EachRoadAnswersWhatItStored) {
   }
   // The approval's file for analysis is there, and the statement is not approved: the command named does the same.
   EXPECT_TRUE(std::filesystem::exists(analysis));
+}
+
+// A predefined filter whose query the database refuses lists nothing, kept from before as well as chosen now: the
+// database's reason is the answer, and a command on a statement names it rather than a statement hidden.
+TEST_F(EsfSecondRoadsTest, AKeptFilterWhoseQueryFailsIsRefusedWithItsReason) {
+  Fresh("filtr", kExample);
+  ExecSql(db_, "UPDATE ui_Filtr SET uil_Sql = 'kolumna_ktorej_nie_ma = 1' WHERE uil_Nazwa = 'Zatwierdzone'");
+  const std::string reason =
+      "lists nothing: Nie można odczytać listy z wybranym filtrem predefiniowanym: no such column: "
+      "kolumna_ktorej_nie_ma";
+  const Command commands[] = {
+      {"service", kList, "filter=Zatwierdzone"},  // chosen now, and kept
+      {"service", kList, "filter=Zatwierdzone"},  // kept from before, chosen again
+      {"approve", "1", "--date", "2021-03-31", "--answer", "yes"},
+      {"edit", "1", "--dialog", "7000:ok"},
+      {"export", "1", dir_ + "/eksport.xml"},
+      {"print", "1", "--out", dir_ + "/druk.pdf"},
+      {"delete", "1", "--answer", "yes"},
+  };
+  // The person's choice of a filter is kept whatever the command did.
+  std::set<std::string> kept = kLayout;
+  kept.insert("ui_FiltrModul");
+  for (const Command& command : commands) {
+    SCOPED_TRACE(command[0] + " " + command[1] + " " + command[2]);
+    const Rows before = ReadRows(db_, kept);
+    EXPECT_EQ(1, Run(command)) << out_.str() << err_.str();
+    EXPECT_NE(std::string::npos, err_.str().find(reason)) << err_.str();
+    EXPECT_EQ(std::string::npos, err_.str().find("hides it")) << err_.str();
+    EXPECT_EQ("", Difference(before, ReadRows(db_, kept)));
+  }
+  // Cleared, the list shows the statement again.
+  EXPECT_EQ(0, Run({"service", kList, "filter="})) << err_.str();
+  EXPECT_EQ(0, Run({"approve", "1", "--date", "2021-03-31", "--answer", "yes"})) << out_.str() << err_.str();
 }
 
 }  // namespace

@@ -1,0 +1,185 @@
+// Every road to one of the list's commands answers as the command named does, by what the command stored: the
+// verb, command=N, the host menu's item (operation=N), and a key, a link of the title pane or an item of the
+// context menu reached through steps=. Each command runs through each road, its window cancelled, refused and
+// confirmed with and without a change; the verdict (status, line, reason) and the rows are the same everywhere.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
+
+namespace {
+
+using Args = std::vector<std::string>;
+const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
+const char kStatement[] = "steps=cell=59648=1:1";
+
+struct Road {
+  const char* name;
+  Args args;  // the outcome's answers follow
+};
+
+struct Outcome {
+  const char* name;
+  Args answers;
+  int code;
+  const char* sql = nullptr;  // with code 0: a number the database then holds
+  long value = 0;
+  const char* reason = nullptr;  // with code 1: what the error output says
+};
+
+// The service opened, statement 1 made current, then the actions.
+Args Service(std::initializer_list<std::string> actions) {
+  Args args = {"service", kList};
+  args.insert(args.end(), actions.begin(), actions.end());
+  return args;
+}
+std::string Step(const std::string& step) { return std::string(kStatement) + "," + step; }
+
+class EsfOneVerdictTest : public EsfCommandTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
+    // The statement's year is the books' current one: the list shows it.
+    ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << err_.str();
+    base_ = dir_ + "/base.db";
+    std::filesystem::copy_file(db_, base_);
+  }
+
+  // Each outcome through each road, on the database as SetUp left it.
+  void Check(const std::vector<Road>& roads, const std::vector<Outcome>& outcomes) {
+    for (const Road& road : roads)
+      for (const Outcome& outcome : outcomes) {
+        SCOPED_TRACE(std::string(road.name) + ", " + outcome.name);
+        for (const char* left : {"-wal", "-shm", "-journal"}) std::filesystem::remove(db_ + left);
+        std::filesystem::copy_file(base_, db_, std::filesystem::copy_options::overwrite_existing);
+        const Rows before = ReadRows(db_, kLayout);
+        Args args = road.args;
+        args.insert(args.end(), outcome.answers.begin(), outcome.answers.end());
+        EXPECT_EQ(outcome.code, Run(args)) << out_.str() << err_.str();
+        const std::string said = out_.str() + err_.str();
+        if (outcome.code == 0) {
+          EXPECT_NE(std::string::npos, out_.str().find(": done")) << said;
+          EXPECT_EQ(std::string::npos, out_.str().find("not done")) << said;
+          if (outcome.sql) EXPECT_EQ(outcome.value, QueryNumber(outcome.sql)) << said;
+        } else {
+          // Not done (or not run), and why, in an esf: line; nothing stored.
+          EXPECT_TRUE(said.find("not done") != std::string::npos || said.find("nothing changed") != std::string::npos ||
+                      said.find("does not offer") != std::string::npos)
+              << said;
+          EXPECT_NE(std::string::npos, err_.str().find(outcome.reason ? outcome.reason : "esf: ")) << said;
+          EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout))) << said;
+        }
+      }
+  }
+
+  long QueryNumber(const char* sql) const {
+    sqlite3* db = nullptr;
+    long value = -1;
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_open_v2(db_.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, sql, -1, &st, nullptr) == SQLITE_OK && sqlite3_step(st) == SQLITE_ROW)
+      value = long(sqlite3_column_int64(st, 0));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+    return value;
+  }
+
+  std::string base_;
+};
+
+TEST_F(EsfOneVerdictTest, TheStatementsWindowIsJudgedByWhatItStoredOnEveryRoad) {
+  const std::vector<Road> roads = {
+      {"edit", {"edit", "1"}},
+      {"command 13328", Service({kStatement, "command=13328"})},
+      {"host menu item 2 Popraw", Service({kStatement, "operation=2"})},
+      {"key Enter", Service({Step("key=enter")})},
+      {"link 13328 Popraw", Service({Step("click=59393/13328")})},
+      {"context menu 13328", Service({Step("menu=59648/59904=13328")})},
+  };
+  const std::vector<Outcome> outcomes = {
+      {"cancelled", {"--dialog", "7000:cancel"}, 1},
+      {"its OK refused (no name), the window left open", {"--dialog", "7000:set=154=,ok"}, 1},
+      {"confirmed as it was", {"--dialog", "7000:ok"}, 1},
+      {"a computed part deselected, which the window refuses", {"--dialog", "7000:cell=26001=2:1,key=space,ok"}, 1},
+      {"renamed",
+       {"--dialog", "7000:set=154=Nowa nazwa,ok"},
+       0,
+       "SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek WHERE sfn_Nazwa = 'Nowa nazwa'",
+       1},
+  };
+  Check(roads, outcomes);
+}
+
+TEST_F(EsfOneVerdictTest, DefiningDeletingAndApprovingAreJudgedByWhatTheyStoredOnEveryRoad) {
+  const char kStatements[] = "SELECT COUNT(*) FROM es_SprawozdanieFinNaglowek";
+  const std::string define = "7000:set=154=Nowe,pick=3007=Jednostka mała,select=3005=0,select=7002=1,ok";
+  Check(
+      {
+          {"define", {"define"}},
+          {"command 13312", Service({kStatement, "command=13312"})},
+          {"host menu item 1 Dodaj", Service({kStatement, "operation=1"})},
+          {"key Insert", Service({Step("key=insert")})},
+          {"link 13312 Definiuj e-Sprawozdanie", Service({Step("click=59393/13312")})},
+          {"context menu 13312", Service({Step("menu=59648/59904=13312")})},
+      },
+      {
+          {"cancelled", {"--dialog", "7000:cancel"}, 1},
+          {"saved", {"--dialog", define}, 0, kStatements, 2},
+      });
+  Check(
+      {
+          {"delete", {"delete", "1"}},
+          {"command 13344", Service({kStatement, "command=13344"})},
+          {"host menu item 3 Usuń", Service({kStatement, "operation=3"})},
+          {"key Delete", Service({Step("key=delete")})},
+          {"link 13344 Usuń", Service({Step("click=59393/13344")})},
+          {"context menu 13344", Service({Step("menu=59648/59904=13344")})},
+      },
+      {
+          {"answered No", {"--answer", "no"}, 1},
+          {"answered Yes", {"--answer", "yes"}, 0, kStatements, 0},
+      });
+  const Args date = {"--dialog", "26255:set=3010=2021-03-31,ok"};
+  const auto approval = [&](Args args) {
+    args.insert(args.end(), date.begin(), date.end());
+    return args;
+  };
+  Check(
+      {
+          {"approve", {"approve", "1", "--date", "2021-03-31"}},
+          {"command 16583", approval(Service({kStatement, "command=16583"}))},
+          {"context menu 16583", approval(Service({Step("menu=59648/59904=16583")}))},
+      },
+      {
+          {"its parts' approval answered No", {"--answer", "no"}, 1},
+          {"approved with its parts",
+           {"--answer", "yes"},
+           0,
+           "SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = 1",
+           1},
+      });
+}
+
+// A command the list disables now is run by no road: each says why.
+TEST_F(EsfOneVerdictTest, ACommandTheListDisablesIsNotDoneOnEveryRoad) {
+  const char kNotOffered[] = "the list does not offer it now: statement \"jednostka-inna-1-2\" is not approved";
+  Check(
+      {
+          {"withdraw", {"withdraw", "1"}},
+          {"command 16584", Service({kStatement, "command=16584"})},
+          {"context menu 16584", Service({Step("menu=59648/59904=16584")})},
+      },
+      {{"not approved", {}, 1, nullptr, 0, "not approved"}});
+  Check(
+      {
+          {"command 16584", Service({kStatement, "command=16584"})},
+          {"context menu 16584", Service({Step("menu=59648/59904=16584")})},
+      },
+      {{"not approved", {}, 1, nullptr, 0, kNotOffered}});
+}
+
+}  // namespace
