@@ -185,6 +185,9 @@ TEST_F(EsfVerdictTest, ASigningRefusalSaysItsOwnReason) {
       {"a sending whose key was not chosen, after a file refused on the way",
        {"send", "1", "--dialog", "26254:click=7041,ok", "--file", badName},
        "esf: send: window 30001 \""},
+      {"a sending whose key chooser was cancelled, after a file refused on the way",
+       {"send", "1", "--dialog", "26254:click=7041,ok", "--file", badName, "--dialog", "30001:cancel"},
+       "esf: send: Nie wybrano certyfikatu."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
