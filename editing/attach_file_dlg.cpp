@@ -67,18 +67,25 @@ void CAttachFileDlg::OnSaveData(CVktDataExchange& dx) {
   bool fileOk = true;
   if (!path.empty()) {
     std::error_code ec;
-    if (!std::filesystem::exists(std::filesystem::path(path), ec)) {
-      dx.AddError(IDC_PLIK, "Wybrany plik nie istnieje.");
+    const std::filesystem::path file(path);
+    if (std::filesystem::is_directory(file, ec)) {
+      // A folder has no content to attach: its name's length or its reading would be no reason.
+      dx.AddError(IDC_PLIK, ("\"" + path + "\" jest folderem, nie plikiem (załącznikiem jest zwykły plik).").c_str());
       fileOk = false;
-    }
-    if (FileTools::IsFileEmpty(path)) {
-      dx.AddError(IDC_PLIK, "Wybrany plik nie może być pusty.");
-      fileOk = false;
-    }
-    // The name is stored as the schemas take it (cleaned and cut): what it keeps must still name a file.
-    if (FileTools::CharCount(AttachmentFileName(path)) < ESF_ATTACH_NAME_MIN) {
-      dx.AddError(IDC_PLIK, "Długość nazwy pliku powinna mieć co najmniej 5 znaków.");
-      fileOk = false;
+    } else {
+      if (!std::filesystem::exists(file, ec)) {
+        dx.AddError(IDC_PLIK, "Wybrany plik nie istnieje.");
+        fileOk = false;
+      }
+      if (FileTools::IsFileEmpty(path)) {
+        dx.AddError(IDC_PLIK, "Wybrany plik nie może być pusty.");
+        fileOk = false;
+      }
+      // The name is stored as the schemas take it (cleaned and cut): what it keeps must still name a file.
+      if (FileTools::CharCount(AttachmentFileName(path)) < ESF_ATTACH_NAME_MIN) {
+        dx.AddError(IDC_PLIK, "Długość nazwy pliku powinna mieć co najmniej 5 znaków.");
+        fileOk = false;
+      }
     }
   }
   // The description as the text fields take one: spaces alone are none, and one element holds it.

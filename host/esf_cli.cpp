@@ -296,6 +296,8 @@ bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::uniqu
   const HRESULT hr = esf::host::HostDatabase::Open(path, db, &message);
   if (FAILED(hr)) {
     err << "esf: " << _com_util::ToUtf8(message) << "\n";
+    // Nothing more is known of a file behind a folder that cannot be entered.
+    if (hr == esf::host::HOSTDB_E_NOACCESS) return false;
     if (hr == esf::host::HOSTDB_E_NOTFOUND)
       err << "esf: run `esf " << (databaseGiven ? "--db " + ShellWord(database) + " " : std::string())
           << "init` to create it\n";
@@ -493,6 +495,11 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
   }
   std::string module;
   for (; i < args.size(); ++i) {
+    const bool moduleOption = (command == "register" || command == "unregister") &&
+                              ((args[i] == "--module" && i + 1 < args.size()) || args[i] == "--module=");
+    // An empty name names no module; the default one is taken only when none is given.
+    if (moduleOption && (args[i] == "--module=" || args[i + 1].empty()))
+      return EsfUsageError(err, "--module needs a PATH (an empty name names none)");
     if ((command == "register" || command == "unregister") && args[i] == "--module" && i + 1 < args.size()) {
       module = args[++i];
     } else if ((command == "register" || command == "unregister") && args[i].rfind("--module=", 0) == 0) {
@@ -644,6 +651,17 @@ int RunCommand(std::vector<std::string>& args, std::ostream& out, std::ostream& 
 int EsfRun(std::vector<std::string> args, std::ostream& out, std::ostream& terminal) {
   // Whatever a line on err carries from a file, a library or the module is shown, not acted on.
   TerminalSafeStream err(terminal);
+  // A name given with a line feed in it (a file's, a step file's after its window's "ID:") stays on its
+  // message's one line wherever a message quotes it.
+  std::vector<std::string> names;
+  for (const std::string& a : args)
+    if (a.find('\n') != std::string::npos) {
+      names.push_back(a);
+      for (const char mark : {':', '='})
+        if (const size_t at = a.find(mark); at != std::string::npos && a.find('\n', at) != std::string::npos)
+          names.push_back(a.substr(at + 1));
+    }
+  err.KeepWhole(std::move(names));
   if (int status = 0; !GlobalOptionsFirst(&args, err, &status)) return status;
   return NoteFileSizeLimit(RunCommand(args, out, err), err);
 }

@@ -365,7 +365,9 @@ int EsfStatementMain(std::vector<std::string>& args, std::ostream& out, std::ost
         const std::string& n = rest[++k];
         if (n.size() != 1 || n[0] < '0' || n[0] > '5') return usage("'" + n + "' is no part (a number 0 to 5)");
         part = n[0] - '0';
-      } else if (rest[k] == "--out" && k + 1 < rest.size() && file.empty() && !rest[k + 1].empty()) {
+      } else if (rest[k] == "--out" && k + 1 < rest.size() && file.empty()) {
+        // An empty name names no file: a mistake of the line, said as such.
+        if (rest[k + 1].empty()) return usage("--out needs a FILE (an empty name names none)");
         file = rest[++k];
       } else {
         return usage("unexpected argument '" + rest[k] + "' for print");

@@ -211,13 +211,19 @@ void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
   }
   // An approved part opens to be looked at only: the person is told why, and what undoes it (a statement
   // approved keeps its parts' approval until its own is withdrawn, a signed one its approval until its
-  // signatures are removed; a sent one stays as it was sent).
+  // signatures are removed, a sent or rejected one its signatures until its sending data are removed).
   if (IsTrue(PartValue(L"Zatwierdzony"))) {
     const _variant_t dispatch = HeaderValue(L"sfw_Status");
     const LONG status = IsInt(dispatch) ? LONG(dispatch) : 0;
-    m_pCommOps->ShowNotice(
-        ElementGridWindow(),
-        status >= 2 ? "Element jest zatwierdzony, a e-Sprawozdanie zostało wysłane, więc element można tylko obejrzeć."
+    const std::string notice =
+        status >= 2
+            ? std::string(status == 4 ? "Element jest zatwierdzony, a wysłane e-Sprawozdanie zostało odrzucone, więc "
+                                        "element można tylko obejrzeć."
+                                      : "Element jest zatwierdzony, a e-Sprawozdanie zostało wysłane, więc element "
+                                        "można tylko obejrzeć.") +
+                  " Aby go poprawić, usuń dane wysyłki („Usuń dane wysyłki” w oknie wysyłki), potem podpisy "
+                  "e-Sprawozdania („Usuń wszystkie podpisy” w oknie podpisów), wycofaj zatwierdzenie e-Sprawozdania "
+                  "(„Wycofaj zatwierdzenie”), a potem zatwierdzenie elementu („Wycofaj zatwierdzenie elementu”)."
         : status == 1
             ? "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, usuń podpisy e-Sprawozdania "
               "(„Usuń wszystkie podpisy” w oknie podpisów), wycofaj zatwierdzenie e-Sprawozdania („Wycofaj "
@@ -227,7 +233,8 @@ void CSprawozdaniaFinansoweSvcView::OnElementEdit() {
               "e-Sprawozdania („Wycofaj zatwierdzenie”), a potem zatwierdzenie elementu („Wycofaj zatwierdzenie "
               "elementu”)."
             : "Element jest zatwierdzony, więc można go tylko obejrzeć. Aby go poprawić, wycofaj jego zatwierdzenie "
-              "(„Wycofaj zatwierdzenie elementu”).");
+              "(„Wycofaj zatwierdzenie elementu”).";
+    m_pCommOps->ShowNotice(ElementGridWindow(), notice.c_str());
   }
   // The helper tells the person of every failure the part, its dialog or its class meets, where it meets it.
   (void)m_pCommOps->EditObject(element, VKT_ID_EDIT + 1);

@@ -1,5 +1,6 @@
 // Signing and the signatures of the stored statement.
 #include <cassert>
+#include <cstring>
 
 #include "framework/dialogs/object_dlg.h"
 #include "morfalon/file_tools.h"
@@ -286,6 +287,19 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     hr = StatementXml::CheckImportEncoding(chosen, std::string_view(reinterpret_cast<const char*>(content), size),
                                            &text);
     if (FAILED(hr)) return hr;
+    // The very signed document stored already: taking it again would change nothing, and that is the reason.
+    if (HasFieldData(L"sfw_XMLPodpisany")) {
+      _variant_t held;
+      const BYTE* heldContent = nullptr;
+      size_t heldSize = 0;
+      if (SUCCEEDED(GetFieldVariant(L"sfw_XMLPodpisany", &held)) &&
+          SUCCEEDED(ReadByteArrayVariant(&held, &heldContent, &heldSize)) && heldSize == size &&
+          (size == 0 || std::memcmp(heldContent, content, size) == 0)) {
+        text = "Plik " + FileTools::FileNameFromPath(chosen) +
+               " jest tym samym podpisanym e-Sprawozdaniem, które jest już zapisane: nie ma czego importować.";
+        return S_FALSE;
+      }
+    }
     _RecordsetPtr found;
     hr = ReadSignatures(found, chosen, &bytes);
     if (FAILED(hr)) {

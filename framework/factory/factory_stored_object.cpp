@@ -11,7 +11,9 @@
 #include "framework/factory/factory_helpers.h"
 #include "framework/factory/factory_stored_class.h"
 #include "framework/objects/owner_connection.h"
+#include "framework/objects/pel_message.h"
 #include "morfalon/numbering_formats.h"
+#include "platform/ado/ado.h"
 #include "platform/ado/ado_bound.h"
 #include "platform/atl/atlcom.h"
 #include "platform/base/resource.h"
@@ -386,6 +388,10 @@ HRESULT CFactoryStoredObject::TakeDefinition(std::shared_ptr<CFactoryObjectDefin
   for (const FactoryFieldPtr& field : definition_->AllFields)
     if (auto* grid = dynamic_cast<IFactoryObjectFieldGrid*>(field.get())) {
       const HRESULT hr = grid->Requery(this);
+      // A list past its query's bound (an office's chart of accounts with their names) is refused with the
+      // bound, whether the object is new or stored: never said as a database busy with another.
+      if (hr == DB_E_ABORTLIMITREACHED && AdoLastLimitMet(FactoryHostConnection()) != AdoLimitMet::none)
+        return VKT_E_QUERYBOUND;
       if (FAILED(hr)) return hr;
     }
   return S_OK;

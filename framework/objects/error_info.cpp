@@ -113,6 +113,7 @@ HRESULT ReportErrorV(REFCLSID clsid, REFIID iid, HRESULT code, const std::vector
     case 0x800417D4:
     case 0x80041826:
     case 0x80070005:
+    case static_cast<uint32_t>(VKT_E_QUERYBOUND):
       return code;
     default:
       break;

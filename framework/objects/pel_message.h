@@ -27,6 +27,9 @@ constexpr HRESULT VKT_E_DIALOGANSWER4 = HR(0x80041355);
 constexpr HRESULT VKT_E_OPERATIONBLOCKED = HR(0x8004142C);
 constexpr HRESULT VKT_E_QUIETFAILURE = HR(0x80041501);
 constexpr HRESULT VKT_E_HANDLERLOCKED = HR(0x800417FD);
+// A person's query (a definition's SQL) stopped at its bound of time or data: its error information says
+// which, in words, and is passed on as it is (the same code of the data layer means a busy database).
+constexpr HRESULT VKT_E_QUERYBOUND = HR(0x80041502);
 
 class CPelSmartMessage {
  public:

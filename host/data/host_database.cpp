@@ -190,6 +190,10 @@ std::wstring LastErrorText() {
   return rc == SQLITE_DONE || failed(rc);
 }
 
+// The first schema whose steps to the current one only remake indexes (the lookups'), leaving every table as
+// the current schema has it.
+constexpr int kIndexesOnlyFrom = 14;
+
 // The steps from each older schema to the next one.
 [[nodiscard]] bool UpgradeStep(sqlite3* db, int from, const std::function<bool(const char*)>& exec,
                                std::string* error) {
@@ -237,7 +241,8 @@ std::wstring LastErrorText() {
 // Brings a database of an older schema to the current one in one transaction, step by step. Another
 // process may be doing the same: the version is read again under the write lock, and a failed step
 // leaves the file at the version it had.
-[[nodiscard]] bool UpgradeSchema(const std::string& file, std::string* error) {
+[[nodiscard]] bool UpgradeSchema(const std::string& file, std::string* error, bool* readOnly) {
+  *readOnly = false;
   sqlite3* db = nullptr;
   if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
     *error = db ? sqlite3_errmsg(db) : "cannot open";
@@ -270,6 +275,7 @@ std::wstring LastErrorText() {
     ok = ok && exec("COMMIT;");
     if (!ok) sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
   }
+  if (!ok) *readOnly = sqlite3_db_readonly(db, "main") == 1 || (sqlite3_errcode(db) & 0xff) == SQLITE_READONLY;
   sqlite3_close(db);
   return ok;
 }
@@ -354,14 +360,36 @@ std::wstring DefaultHostDatabasePath() {
   return S_OK;
 }
 
+namespace {
+
+// The first folder on the way to file that this user may not enter (search); the file's own folder when
+// none is found so.
+std::string ClosedFolderOn(const std::string& file) {
+  for (size_t slash = file.find('/', 1); slash != std::string::npos; slash = file.find('/', slash + 1)) {
+    const std::string folder = file.substr(0, slash);
+    if (access(folder.c_str(), X_OK) != 0 && errno == EACCES) return folder;
+  }
+  const size_t slash = file.rfind('/');
+  return slash == std::string::npos ? "." : slash == 0 ? "/" : file.substr(0, slash);
+}
+
+}  // namespace
+
 [[nodiscard]] HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message) {
   if (!PathFitsConnectionString(path))
     return Fail(HOSTDB_E_BADPATH, L"Cannot use the database path \"" + path + L"\" (empty, or holds ';' or '=').",
                 message);
   const std::string file = ToUtf8(path);
   struct stat st {};
-  if (stat(file.c_str(), &st) != 0)
+  if (stat(file.c_str(), &st) != 0) {
+    // A folder on the way that this user may not enter hides whether the file is there.
+    if (errno == EACCES)
+      return Fail(HOSTDB_E_NOACCESS,
+                  L"The database \"" + path + L"\" cannot be reached: this user may not enter the folder \"" +
+                      FromUtf8(ClosedFolderOn(file)) + L"\".",
+                  message);
     return Fail(HOSTDB_E_NOTFOUND, L"The database file \"" + path + L"\" does not exist.", message);
+  }
   if (!S_ISREG(st.st_mode)) return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database file.", message);
 
   unsigned char header[100] = {};
@@ -378,7 +406,16 @@ std::wstring DefaultHostDatabasePath() {
   const int version = int(int32_t(BigEndian32(header + 60)));
   if (version >= 1 && version < kHostSchemaVersion) {
     std::string error;
-    if (!UpgradeSchema(file, &error))
+    bool readOnly = false;
+    // What is left to bring a database that cannot be written from here on only remakes indexes: its tables
+    // are the current ones, read as they stand, and whatever would change them is refused as on any database
+    // that cannot be written.
+    const bool upgraded = UpgradeSchema(file, &error, &readOnly);
+    if (!upgraded && readOnly && version >= kIndexesOnlyFrom) {
+      if (message) message->clear();
+      return S_OK;
+    }
+    if (!upgraded)
       return Fail(HOSTDB_E_OLDSCHEMA,
                   L"The database \"" + path + L"\" has the older schema version " + std::to_wstring(version) +
                       L" and could not be brought to version " + std::to_wstring(kHostSchemaVersion) + L": " +

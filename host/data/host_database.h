@@ -40,6 +40,7 @@ constexpr HRESULT HOSTDB_E_NEWSCHEMA = HR(0x8004FD04);    // this host's, of a n
 constexpr HRESULT HOSTDB_E_EXISTS = HR(0x8004FD05);       // create: the file exists already
 constexpr HRESULT HOSTDB_E_BADPATH = HR(0x8004FD06);      // a path the connection string cannot carry
 constexpr HRESULT HOSTDB_E_CREATE = HR(0x8004FD07);       // create: the file could not be made
+constexpr HRESULT HOSTDB_E_NOACCESS = HR(0x8004FD08);     // a folder on the way may not be entered
 
 // The schema script (module tables, host tables, first rows).
 const char* HostSchemaSql();

@@ -13,6 +13,7 @@
 #include "host/ledger/ledger_books.h"
 #include "host/ledger/ledger_objects.h"
 #include "platform/base/clock.h"
+#include "platform/base/disk_reserve.h"
 #include "platform/base/text_lines.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
@@ -34,8 +35,14 @@ using _com_util::ToUtf8;
 std::string WhyRefused(const _com_error& e) {
   const _bstr_t description = e.Description();
   const std::string said = description.length() ? std::string(static_cast<const char*>(description)) : std::string();
+  // A write past the process's file-size limit comes up as one that found the disk full.
+  const std::string limit = e.Error() == STG_E_MEDIUMFULL && PassedFileSizeLimit()
+                                ? "a write passed this process's file-size limit of " +
+                                      std::to_string(PassedFileSizeLimit()) + " bytes (ulimit -f); the disk has room"
+                                : std::string();
   const char* cause = e.Error() == DB_SEC_E_PERMISSIONDENIED ? "the database is read-only"
                       : e.Error() == DB_E_ABORTLIMITREACHED  ? "the database is locked by another program"
+                      : !limit.empty()                       ? limit.c_str()
                       : e.Error() == STG_E_MEDIUMFULL        ? "the disk of the database is full"
                                                              : nullptr;
   if (!cause) {

@@ -145,13 +145,23 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
     UiClose(dialog);
     return;
   }
-  const bool given = it->given;
+  const bool given = it->given, endsWithOk = it->endsWithOk;
   scripted_.erase(it);
   shown_[dialog] = written;
   size_t before = errors.size();
+  const size_t tipsBefore = tips.size(), boxesBefore = messageBoxes.size();
+  lastStepFrom_[dialog] = {tips.size(), messageBoxes.size()};
   CScriptedUiDriver::RunModal(dialog);
+  const std::pair<size_t, size_t> lastStepFrom = lastStepFrom_[dialog];
+  lastStepFrom_.erase(dialog);
   shown_.erase(dialog);
   if (errors.size() > before) stopped_ = true;
+  // A window its script took on to its OK went on past what it refused before that OK (a file it would not
+  // add): that is not what ends the command. What its OK met is.
+  if (errors.size() == before && endsWithOk) {
+    for (size_t k = tipsBefore; k < std::min(lastStepFrom.first, tips.size()); ++k) passedTips_.insert(k);
+    for (size_t k = boxesBefore; k < std::min(lastStepFrom.second, messageBoxes.size()); ++k) passedBoxes_.insert(k);
+  }
   // The base driver says only that the window closed before the end: which step closed it is said instead.
   for (size_t i = before; i < errors.size(); ++i)
     if (!closedEarly_.empty() && errors[i] == "dialog " + std::to_string(id) + " closed before the end of its script")
@@ -173,12 +183,12 @@ std::string CCommandLineUiDriver::Refusal(size_t errorsFrom, size_t boxesFrom, s
   // nothing was done) is its consequence.
   std::string shown;
   for (size_t k = boxesFrom; shown.empty() && k < messageBoxes.size(); ++k)
-    if (messageBoxes[k].Icon() == MB_ICONHAND) shown = messageBoxes[k].text;
+    if (messageBoxes[k].Icon() == MB_ICONHAND && !passedBoxes_.count(k)) shown = messageBoxes[k].text;
   // An error at a field before a warning at another: the warning's value was stored, or would have been.
   for (size_t k = tipsFrom; shown.empty() && k < tips.size(); ++k)
-    if (tips[k].icon == MB_ICONHAND) shown = tips[k].text;
+    if (tips[k].icon == MB_ICONHAND && !passedTips_.count(k)) shown = tips[k].text;
   for (size_t k = tipsFrom; shown.empty() && k < tips.size(); ++k)
-    if (tips[k].kind == UiTipKind::ControlError) shown = tips[k].text;
+    if (tips[k].kind == UiTipKind::ControlError && !passedTips_.count(k)) shown = tips[k].text;
   if (!shown.empty()) return OneLine(shown);
   if (errors.size() <= errorsFrom) return "";
   // A window its script left open was kept open by what it showed last (its save refused).

@@ -30,6 +30,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/mfc/ui_driver.h"
@@ -141,6 +142,7 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
     unsigned id;
     bool given;          // by the person, not one of esf's own
     std::string option;  // as given: --dialog ID:STEPS
+    bool endsWithOk;     // its last step is the window's OK
   };
   std::vector<Script> scripted_;  // the scripts left, in order
   std::set<unsigned> windows_;    // the windows the command can open (empty: any)
@@ -152,6 +154,11 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
     size_t errors, boxes, tips;
   };
   std::vector<Notice> notices_;
+  // The errors (tips and error boxes, by their index) shown in a scripted window that then went on to its OK
+  // and closed: passed on the way, they are no reason unless nothing came after them.
+  std::set<size_t> passedTips_, passedBoxes_;
+  // How many tips and message boxes there were as the last step of an open window's script began.
+  std::map<HWND, std::pair<size_t, size_t>> lastStepFrom_;
   // The first window without a script, cancelled, in one line, and whether a notice or a question came
   // before it.
   std::string waited_;

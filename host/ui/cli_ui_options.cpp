@@ -174,7 +174,15 @@ CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const st
     else if (verb == "click")
       done = UiClick(control);
     if (!done) {
-      error = verb + " " + PathText(path) + (control ? ": the control refused" : ": no control there");
+      // An item the list does not hold: the items there are.
+      const std::string missing = !control           ? std::string()
+                                  : verb == "pick"   ? UiMissingItem(control, arg)
+                                  : verb == "select" ? UiMissingIndex(control, index)
+                                                     : std::string();
+      error = verb + " " + PathText(path) +
+              (!missing.empty() ? ": " + missing
+               : control        ? ": the control refused"
+                                : ": no control there");
       // A control its window keeps from being changed: the window's reason.
       if (const std::string why = control && (!IsWindowEnabled(control) || UiDescribe(control).readOnly)
                                       ? UiReadOnlyReason(control)
@@ -295,6 +303,11 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
     if (error) *error = option + " " + arg + (inFile ? ": expected ID:FILE" : ": expected ID:STEPS");
     return false;
   }
+  // An empty name names no file: a mistake of the line, not a file that cannot be read.
+  if (inFile && colon + 1 == arg.size()) {
+    if (error) *error = option + " " + arg + ": expected ID:FILE (an empty name names none)";
+    return false;
+  }
   std::vector<std::string> texts;
   std::vector<size_t> lines;  // of a file, each step's line
   std::string why;
@@ -370,18 +383,21 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
                                                     ") and those after it were not done"
                                               : std::string();
     queued.steps.push_back([this, id, closed, given, control = typedInto[i], label = labels[i],
+                            last = i + 1 == verbs.size(),
                             step = std::move(script.steps[i])](HWND dialog, std::string& why) {
       if (stopped_) {
         why = "dialog " + std::to_string(id) + ": stopped, as a step before failed";
         return false;
       }
+      if (last) lastStepFrom_[dialog] = {tips.size(), messageBoxes.size()};
       const bool done = step(dialog, why);
       if (done && !closed.empty() && !UiIsModalOpen(dialog)) closedEarly_ = closed;
       if (done && control && given) typed_.push_back({unsigned(id), control, tips.size(), label});
       return done;
     });
   }
-  scripted_.push_back({unsigned(id), given, option + " " + arg});
+  scripted_.push_back({unsigned(id), given, option + " " + arg,
+                       !closes.empty() && (closes.back() == "ok" || closes.back() == "click=1")});
   return true;
 }
 

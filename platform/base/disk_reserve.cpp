@@ -106,10 +106,16 @@ void NoteRefusedWrite() {
                         static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize > (1ull << 20);
 }
 
-std::string NoRoomWords(const std::string& diskOf) {
+unsigned long long PassedFileSizeLimit() {
   struct rlimit limit {};
   if (g_pastFileSizeLimit && getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
-    return "Plik przekroczył rozmiar dozwolony temu procesowi (ulimit -f: " + std::to_string(limit.rlim_cur) +
+    return limit.rlim_cur;
+  return 0;
+}
+
+std::string NoRoomWords(const std::string& diskOf) {
+  if (const unsigned long long limit = PassedFileSizeLimit())
+    return "Plik przekroczył rozmiar dozwolony temu procesowi (ulimit -f: " + std::to_string(limit) +
            " bajtów); na dysku jest miejsce.";
   return "Brak miejsca na dysku, na którym jest " + diskOf + ".";
 }

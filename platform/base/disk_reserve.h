@@ -24,6 +24,8 @@ void NoteDatabaseFolder(const std::string& folder);
 void NoteRefusedWrite();
 // The words for a write that found no room: the disk of what, or the limit passed with its bytes.
 std::string NoRoomWords(const std::string& diskOf);
+// The limit the last write that found no room passed (ulimit -f, in bytes), or 0 when the disk was full.
+unsigned long long PassedFileSizeLimit();
 
 // Under a file-size limit (ulimit -f) the database's write-ahead log cannot grow past it, whatever the disk
 // holds: the room a lock row's delete needs there is kept for it. Each lock row the process holds (or is

@@ -24,6 +24,8 @@ std::string TerminalSafe(std::string_view line) {
     if (b < 0x80) {
       if (b == '\r')
         out += "\\r";
+      else if (b == '\n')
+        out += "\\n";
       else if (b == 0x1B)
         out += "\\e";
       else if ((b < 0x20 && b != '\t') || b == 0x7F)
@@ -51,12 +53,36 @@ std::string TerminalSafe(std::string_view line) {
 }
 
 void TerminalSafeStream::Buffer::Put(char c) {
-  if (c != '\n') {
-    line_ += c;
+  line_ += c;
+  if (c != '\n') return;
+  if (names_.empty()) {
+    line_.pop_back();
+    to_ << TerminalSafe(line_) << '\n';
+    line_.clear();
     return;
   }
-  to_ << TerminalSafe(line_) << '\n';
-  line_.clear();
+  if (!InsideName()) WriteEnded();
+}
+
+bool TerminalSafeStream::Buffer::InsideName() const {
+  for (const std::string& name : names_)
+    for (size_t k = name.find('\n'); k != std::string::npos && k + 1 < name.size(); k = name.find('\n', k + 1))
+      if (line_.size() >= k + 1 && line_.compare(line_.size() - (k + 1), k + 1, name, 0, k + 1) == 0) return true;
+  return false;
+}
+
+void TerminalSafeStream::Buffer::WriteEnded() {
+  std::vector<bool> named(line_.size(), false);
+  for (const std::string& name : names_)
+    for (size_t at = line_.find(name); !name.empty() && at != std::string::npos; at = line_.find(name, at + 1))
+      for (size_t k = at; k < at + name.size(); ++k) named[k] = true;
+  size_t start = 0;
+  for (size_t k = 0; k < line_.size(); ++k)
+    if (line_[k] == '\n' && !named[k]) {
+      to_ << TerminalSafe(std::string_view(line_).substr(start, k - start)) << '\n';
+      start = k + 1;
+    }
+  line_.erase(0, start);
 }
 
 TerminalSafeStream::Buffer::int_type TerminalSafeStream::Buffer::overflow(int_type c) {
@@ -76,6 +102,7 @@ int TerminalSafeStream::Buffer::sync() {
 }
 
 void TerminalSafeStream::Buffer::Finish() {
+  WriteEnded();
   if (!line_.empty()) to_ << TerminalSafe(line_);
   line_.clear();
   to_.flush();

@@ -7,11 +7,13 @@
 #include <streambuf>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 // The line with every byte a terminal would act on or not show written as an escape: control bytes (but
-// tab) and DEL as \xNN (\r for a carriage return, \e for ESC), the C1 controls, a byte order mark, the
-// line and paragraph separators and the marks that turn the direction of text as \u{XXXX}, and a byte of
-// no UTF-8 character as \xNN. Other text, Polish letters included, is as it was; a backslash stays one.
+// tab) and DEL as \xNN (\r for a carriage return, \n for a line feed, \e for ESC), the C1 controls, a byte order mark,
+// the line and paragraph separators and the marks that turn the direction of text as \u{XXXX}, and a byte of no UTF-8
+// character as \xNN. Other text, Polish letters included, is as it was; a backslash stays one.
 std::string TerminalSafe(std::string_view line);
 
 // A stream that writes to another what it is given, a line at a time, each through TerminalSafe. What
@@ -20,6 +22,9 @@ class TerminalSafeStream : public std::ostream {
  public:
   explicit TerminalSafeStream(std::ostream& to) : std::ostream(&buffer_), buffer_(to) {}
   ~TerminalSafeStream() override { buffer_.Finish(); }
+  // Names (files a person typed) whose line feeds are their own: where one of them stands in a line, its
+  // line feeds are shown escaped as the rest of it is, and the line is not cut there.
+  void KeepWhole(std::vector<std::string> names) { buffer_.KeepWhole(std::move(names)); }
   TerminalSafeStream(const TerminalSafeStream&) = delete;
   TerminalSafeStream& operator=(const TerminalSafeStream&) = delete;
 
@@ -27,6 +32,7 @@ class TerminalSafeStream : public std::ostream {
   class Buffer : public std::streambuf {
    public:
     explicit Buffer(std::ostream& to) : to_(to) {}
+    void KeepWhole(std::vector<std::string> names) { names_ = std::move(names); }
     // Writes what is left of a last line without its end.
     void Finish();
 
@@ -37,8 +43,13 @@ class TerminalSafeStream : public std::ostream {
 
    private:
     void Put(char c);
+    // Whether the line feed that ends line_ may be inside one of the names, whose rest is still to come.
+    bool InsideName() const;
+    // Writes the lines of line_ that have ended (a line feed of a name ends none), keeping the rest.
+    void WriteEnded();
     std::ostream& to_;
     std::string line_;
+    std::vector<std::string> names_;
   };
   Buffer buffer_;
 };

@@ -189,6 +189,29 @@ std::vector<std::string> UiItems(HWND control) {
   return out;
 }
 
+std::string UiMissingItem(HWND control, const std::string& text) {
+  const Kind kind = KindOf(control);
+  if (kind != Kind::ComboBox && kind != Kind::ListBox) return "";
+  const UINT find = kind == Kind::ComboBox ? UINT(CB_FINDSTRINGEXACT) : UINT(LB_FINDSTRINGEXACT);
+  if (SendMessage(control, find, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())) >= 0) return "";
+  // The items there are, so that the next try names one of them.
+  std::string offered;
+  for (const std::string& item : UiItems(control)) offered += (offered.empty() ? "\"" : ", \"") + item + "\"";
+  return "no item \"" + text + "\"" + (offered.empty() ? "; it holds no items" : "; its items: " + offered);
+}
+
+std::string UiMissingIndex(HWND control, int index) {
+  const Kind kind = KindOf(control);
+  if (kind != Kind::ComboBox && kind != Kind::ListBox && kind != Kind::Tab) return "";
+  const size_t count = UiItems(control).size();
+  if (index >= 0 && size_t(index) < count) return "";
+  return "no item " + std::to_string(index) +
+         (count == 0 ? std::string("; it holds no items")
+          : count == 1
+              ? std::string("; it holds 1 item (index 0)")
+              : "; it holds " + std::to_string(count) + " items (indexes 0 to " + std::to_string(count - 1) + ")");
+}
+
 LPARAM UiItemData(HWND control, int index) {
   HWND__* r = Rec(control);
   if (!r) return 0;

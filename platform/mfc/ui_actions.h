@@ -65,6 +65,11 @@ UiControlState UiDescribe(HWND window);
 std::string UiReadOnlyReason(HWND control);
 std::string UiText(HWND window);
 std::vector<std::string> UiItems(HWND control);
+// Why a combo box, list box or tab control cannot choose the item of that text, or at that index, by what
+// it holds: "no item \"TEXT\"; its items: \"A\", \"B\"", "no item 5; it holds 1 item (index 0)". "" when
+// the item is there (the control refused for another reason), or the control is no list.
+std::string UiMissingItem(HWND control, const std::string& text);
+std::string UiMissingIndex(HWND control, int index);
 LPARAM UiItemData(HWND control, int index);
 // Text of the current item of a combo box, list box or tab control ("" with none).
 std::string UiSelectedText(HWND control);

@@ -122,9 +122,10 @@ Script& Script::Select(int id, int index) {
   steps.push_back([id, index](HWND dlg, std::string& err) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
-    if (!UiSelectIndex(c, index))
-      return err = Describe(GetDialogTemplateId(dlg), "cannot select in control", id) + Unreachable(c), false;
-    return true;
+    if (UiSelectIndex(c, index)) return true;
+    if (const std::string missing = UiMissingIndex(c, index); !missing.empty())
+      return err = Describe(GetDialogTemplateId(dlg), "cannot select in control", id) + ": " + missing, false;
+    return err = Describe(GetDialogTemplateId(dlg), "cannot select in control", id) + Unreachable(c), false;
   });
   return *this;
 }
@@ -135,15 +136,12 @@ Script& Script::SelectText(int id, std::string text) {
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
     if (UiSelectText(c, text)) return true;
     const mfc_impl::Kind kind = mfc_impl::KindOf(c);
-    const UINT find = kind == mfc_impl::Kind::ComboBox ? UINT(CB_FINDSTRINGEXACT) : UINT(LB_FINDSTRINGEXACT);
     const bool list = kind == mfc_impl::Kind::ComboBox || kind == mfc_impl::Kind::ListBox;
-    if (list && SendMessage(c, find, WPARAM(-1), reinterpret_cast<LPARAM>(text.c_str())) < 0) {
-      const std::vector<std::string> items = UiItems(c);
-      // The items there are, so that the next try names one of them.
-      std::string offered;
-      for (const std::string& item : items) offered += (offered.empty() ? "\"" : ", \"") + item + "\"";
-      return err = Describe(GetDialogTemplateId(dlg), "no item \"" + text + "\" in control", id) +
-                   (items.empty() ? "; it holds no items" : "; its items: " + offered),
+    if (const std::string missing = UiMissingItem(c, text); !missing.empty()) {
+      // Said as before: "no item "TEXT" in control ID; its items: ...".
+      const size_t items = std::string("no item \"").size() + text.size() + 1;
+      return err = Describe(GetDialogTemplateId(dlg), missing.substr(0, items) + " in control", id) +
+                   missing.substr(items),
              false;
     }
     return err = Describe(GetDialogTemplateId(dlg), list ? "cannot select in control" : "no list in control", id) +

@@ -64,7 +64,9 @@ TEST_F(AttachFileDlgTest, TheFileAndTheDescriptionAreChecked) {
   AFX_MANAGE_STATE(VktModuleState());
   const std::string missing = (dir_ / "brak.txt").string();
   const std::string folder = (dir_ / "katalog.d").string();
+  const std::string shortFolder = (dir_ / "kat").string();
   std::filesystem::create_directories(folder);
+  std::filesystem::create_directories(shortFolder);
   struct Case {
     const char* name;
     std::string path;
@@ -77,7 +79,10 @@ TEST_F(AttachFileDlgTest, TheFileAndTheDescriptionAreChecked) {
       {"4 characters", File("a.tx", "x"), "Opis", "Długość nazwy pliku powinna mieć co najmniej 5 znaków.", ""},
       {"missing, 4 characters", (dir_ / "b.tx").string(), "Opis",
        "Wybrany plik nie istnieje.\n\nDługość nazwy pliku powinna mieć co najmniej 5 znaków.", ""},
-      {"unreadable", folder, "Opis", "Nie można odczytać pliku.", ""},
+      {"a folder", folder, "Opis", "\"" + folder + "\" jest folderem, nie plikiem (załącznikiem jest zwykły plik).",
+       ""},
+      {"a folder of a short name", shortFolder, "Opis",
+       "\"" + shortFolder + "\" jest folderem, nie plikiem (załącznikiem jest zwykły plik).", ""},
       {"no description", File("ab.tx", "x"), "", "", "Opis nie może być pusty."},
       {"5 characters", File("ab.tx", "x"), "Opis", "", ""},
       {"no file", "", "Opis", "", ""},

@@ -547,4 +547,29 @@ TEST_F(EsfListTest, ADatabaseWithItsLogOnAReadOnlyMountIsReadWithTheLogOrRefused
   }
 }
 
+// A database of the schema before, whose upgrade would only remake the lookups' indexes, is read as it stands
+// on a read-only mount, as one of the current schema is: listed and printed, and a change refused as on any
+// database that cannot be written.
+TEST_F(EsfListTest, ADatabaseOfTheSchemaBeforeOnAReadOnlyMountIsRead) {
+  const std::string mounted = dir_ + "/ro";
+  std::filesystem::create_directory(mounted);
+  std::filesystem::rename(db_, mounted + "/host.db");
+  db_ = mounted + "/host.db";
+  ExecSql(db_, "DELETE FROM pd_Sesja; PRAGMA user_version = 15");
+  const Rows before = ReadRows(db_, kLayout);
+  std::string said;
+  const int listed = RunOnReadOnlyMount(mounted, {"list"}, &said);
+  if (listed == 77) GTEST_SKIP() << "no read-only mount can be made here";
+  EXPECT_EQ(0, listed) << said;
+  EXPECT_NE(std::string::npos, said.find("\tjednostka-inna-1-2\t")) << said;
+  const std::string pdf = dir_ + "/wydruk.pdf";
+  EXPECT_EQ(0, RunOnReadOnlyMount(mounted, {"print", "1", "--out", pdf}, &said)) << said;
+  EXPECT_TRUE(std::filesystem::exists(pdf)) << said;
+  EXPECT_EQ(1, RunOnReadOnlyMount(mounted, {"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"}, &said)) << said;
+  EXPECT_TRUE(said.find("cannot be written: Read-only file system") != std::string::npos ||
+              said.find("Baza danych jest tylko do odczytu") != std::string::npos)
+      << said;
+  EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+}
+
 }  // namespace

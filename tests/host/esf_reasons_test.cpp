@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
 
 namespace {
 
@@ -141,6 +142,144 @@ TEST_F(EsfReasonsTest, TheFirstLineIsWhyTheCommandDidNothing) {
     std::string first = c.first;
     if (const size_t at = first.find(" DB "); at != std::string::npos) first.replace(at + 1, 2, db_);
     EXPECT_EQ(0u, FirstLine().rfind(first, 0)) << err_.str();
+  }
+}
+
+// Each refusal says its own reason in one line, the first on the error output, and stores nothing: not a
+// consequence of it (a file that cannot be read, a control that refused), nor an error passed on the way.
+TEST_F(EsfReasonsTest, EachRefusalSaysItsOwnReason) {
+  const std::string folder = dir_ + "/kat";
+  std::filesystem::create_directory(folder);
+  const std::string objects = std::string(ESF_SOURCE_DIR) + "/examples/objects.csv";
+  const std::string lista = dir_ + "/lista.csv";
+  std::ofstream(lista) << "object;LISTA;Lista\ntab;Dane\nfield;Tytul;0;Tytuł:;foo_Tekst\n"
+                          "field;Konta;14;Konta:;;SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}\n";
+  const char kSent[] =
+      "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny) "
+      "VALUES (1, CAST('<podpisany/>' AS BLOB), 2, '1-abc')";
+  const char kRejected[] =
+      "INSERT INTO es_WysylkaElektroniczna (sfw_IdNaglowka, sfw_XMLPodpisany, sfw_Status, sfw_NrReferencyjny) "
+      "VALUES (1, CAST('<podpisany/>' AS BLOB), 4, '1-abc')";
+  const std::vector<std::string> approve = {"approve", "1", "--date", "2021-03-31", "--answer", "yes"};
+  const std::string road =
+      " Aby go poprawić, usuń dane wysyłki („Usuń dane wysyłki” w oknie wysyłki), potem podpisy e-Sprawozdania "
+      "(„Usuń wszystkie podpisy” w oknie podpisów), wycofaj zatwierdzenie e-Sprawozdania („Wycofaj zatwierdzenie”), "
+      "a potem zatwierdzenie elementu („Wycofaj zatwierdzenie elementu”).";
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> before;  // commands run first
+    std::string sql;                               // then done to the database
+    std::vector<std::string> command;
+    int code;
+    std::string first;  // the first line of the error output
+  } cases[] = {
+      {"an empty name of the printout",
+       {},
+       "",
+       {"print", "1", "--out", ""},
+       2,
+       "esf: --out needs a FILE (an empty name names none)"},
+      {"an empty name of a file of steps",
+       {},
+       "",
+       {"define", "--dialog-file", "7000:"},
+       2,
+       "esf: --dialog-file 7000:: expected ID:FILE (an empty name names none)"},
+      {"an empty name of the module",
+       {},
+       "",
+       {"register", "--module", ""},
+       2,
+       "esf: --module needs a PATH (an empty name names none)"},
+      {"a folder given as an attachment's file, its name short",
+       {},
+       "",
+       {"edit-part", "1", "5", "--dialog", "26246:click=7019,ok", "--dialog",
+        "26244:set=146=Opis,set=7025=" + folder + ",ok"},
+       1,
+       "esf: edit-part: \"" + folder + "\" jest folderem, nie plikiem (załącznikiem jest zwykły plik)."},
+      {"an item an object's pick list does not hold",
+       {{"ledger", objects}},
+       "",
+       {"object", "new", "UMOWA", "--dialog", "31021:select=12320=0,set=1000/1387=Umowa,pick=1004/1387=Nikt,ok"},
+       1,
+       "esf: object new: pick 1004/1387: no item \"Nikt\"; its items: \"Administrator\""},
+      {"an item an object's dictionary does not hold",
+       {{"ledger", std::string(ESF_SOURCE_DIR) + "/examples/ledger-2025.csv"}, {"ledger", objects}},
+       "",
+       {"object", "new", "UMOWA", "--dialog", "31021:select=12320=1,pick=1006/1387=Nikt,ok"},
+       1,
+       "esf: object new: pick 1006/1387: no item \"Nikt\"; its items: \"małopolskie\", \"mazowieckie\""},
+      {"an index past a list's end",
+       {},
+       "",
+       {"edit", "1", "--dialog", "7000:select=3007=9,ok"},
+       1,
+       "esf: edit: dialog 7000: cannot select in control 3007: no item 9; it holds 4 items (indexes 0 to 3)"},
+      {"a part of a sent statement",
+       {approve},
+       kSent,
+       {"edit-part", "1", "1", "--dialog", "26246:ok"},
+       1,
+       "esf: edit-part: Element jest zatwierdzony, a e-Sprawozdanie zostało wysłane, więc element można tylko "
+       "obejrzeć." +
+           road},
+      {"a part of a rejected statement",
+       {approve},
+       kRejected,
+       {"edit-part", "1", "1", "--dialog", "26246:ok"},
+       1,
+       "esf: edit-part: Element jest zatwierdzony, a wysłane e-Sprawozdanie zostało odrzucone, więc element można "
+       "tylko obejrzeć." +
+           road},
+      {"an object whose list grew past its query's bound",
+       {{"ledger", lista}, {"object", "new", "LISTA", "--dialog", "31021:set=1000/1387=Lista,ok"}},
+       "UPDATE fo_Pole SET fop_Sql = 'SELECT randomblob(1000000000), 1' WHERE fop_Nazwa = 'Konta'",
+       {"object", "edit", "1", "--dialog", "31021:set=1000/1387=Inna,ok"},
+       1,
+       "esf: object 1 cannot be read: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych."},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh("powod" + std::to_string(++n));
+    for (const auto& command : c.before) ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+    if (!c.sql.empty()) Sql(c.sql);
+    const Rows before = ReadRows(db_, kLayout);
+    EXPECT_EQ(c.code, Run(c.command)) << out_.str() << err_.str();
+    EXPECT_EQ(c.first, FirstLine()) << err_.str();
+    EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+  }
+}
+
+// A name with a line feed in it stays on its message's one line, the line feed escaped as ESC and CR are,
+// wherever esf or the module quotes it.
+TEST_F(EsfReasonsTest, ANameWithALineFeedStaysOnItsLine) {
+  Fresh("nazwy");
+  const std::string name = dir_ + "/a\nb\x1b.xml", shown = dir_ + "/a\\nb\\e.xml";
+  const std::vector<std::string> commands[] = {
+      {"import", name},
+      {"ledger", name},
+      {"approve", "1", "--date", "2021-03-31", "--answer", "yes"},
+      {"setting", "CaFile", name},
+      {"--registry", name, "list"},
+      {"--db", name, "list"},
+      {"define", "--dialog-file", "7000:" + name},
+      {"list", name},
+  };
+  for (const auto& command : commands) {
+    SCOPED_TRACE(command.front() + " " + command.back());
+    if (command.front() == "approve") {
+      // import-signed needs a signed statement's list to offer it: an approved one, its file then unread.
+      ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+      EXPECT_NE(0, Run({"import-signed", "1", name}));
+    } else {
+      EXPECT_NE(0, Run(command));
+    }
+    const std::string said = err_.str();
+    EXPECT_NE(std::string::npos, said.find(shown)) << said;
+    for (size_t at = 0; at < said.size(); at = said.find('\n', at) + 1)
+      EXPECT_EQ(0u, said.compare(at, 5, "esf: ")) << said;
   }
 }
 

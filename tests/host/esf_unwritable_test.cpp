@@ -256,7 +256,9 @@ TEST_P(EsfFileLimitTest, APassedFileSizeLimitIsSaidAndLeavesNothingHalfDone) {
     if (code != 1) faults += at + "exit code " + std::to_string(code) + "\n";
     // The disk has room: the limit is named, never a full disk.
     if (said.find("ulimit -f") == std::string::npos) faults += at + "not said in words:\n" + said + "\n";
-    if (said.find("Brak miejsca na dysku") != std::string::npos) faults += at + "said as a full disk:\n" + said + "\n";
+    if (said.find("Brak miejsca na dysku") != std::string::npos ||
+        said.find("disk of the database is full") != std::string::npos)
+      faults += at + "said as a full disk:\n" + said + "\n";
     if (const std::string changed = Difference(before, after); !changed.empty())
       faults += at + "refused, but changed rows:\n" + changed + said + "\n";
   }
@@ -306,6 +308,41 @@ TEST_F(EsfUnwritableFixture, ADatabaseItsRightsKeepFromWritingIsRead) {
   EXPECT_EQ(1, esf({"edit", "1", "--dialog", "7000:set=154=Inna nazwa,ok"}, &said)) << said;
   EXPECT_NE(std::string::npos, said.find("esf: the database " + db_ + " cannot be written: Permission denied")) << said;
   EXPECT_FALSE(std::filesystem::exists(db_ + "-wal"));
+  (void)chmod(folder.c_str(), 0755);
+}
+
+// A database in a folder this user may not enter: one line says so, naming the folder; not that the file
+// does not exist, nor how to make one, nor that it cannot be written. Run as another user when root runs the
+// tests, whom no rights stop.
+TEST_F(EsfUnwritableFixture, ADatabaseInAFolderThatCannotBeEnteredIsSaidToBeSo) {
+  ASSERT_EQ(0, Run(Expand(kImport))) << err_.str();
+  const std::string folder = dir_ + "/zamkniety", outputs = dir_ + "/wyniki";
+  std::filesystem::create_directory(folder);
+  std::filesystem::create_directory(outputs);
+  CopyDatabase(db_, folder + "/host.db");
+  db_ = folder + "/host.db";
+  ASSERT_EQ(0, chmod(folder.c_str(), getuid() == 0 ? 0700 : 0600));
+  ASSERT_EQ(0, chmod(outputs.c_str(), 0777));
+  ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+  const std::string lib = InstallForOthers();
+  ASSERT_NE("", lib);
+  ASSERT_EQ(0, chmod(registry_.c_str(), 0644));
+  const bool root = getuid() == 0;
+  for (const Command& command : {Command{"list"}, Command{"edit", "1", "--dialog", "7000:set=154=Inna,ok"}}) {
+    SCOPED_TRACE(command.front());
+    const std::string output = outputs + "/output.txt";
+    const pid_t pid = Spawn(command, output, [root, lib] {
+      setenv("LD_LIBRARY_PATH", lib.c_str(), 1);
+      if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(126);
+    });
+    int status = 0;
+    ASSERT_EQ(pid, waitpid(pid, &status, 0));
+    const std::string said = ReadText(output);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    EXPECT_EQ(
+        "esf: The database \"" + db_ + "\" cannot be reached: this user may not enter the folder \"" + folder + "\".\n",
+        said);
+  }
   (void)chmod(folder.c_str(), 0755);
 }
 

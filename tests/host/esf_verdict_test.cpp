@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,59 @@ TEST_F(EsfVerdictTest, AWrongPasswordIsTheFirstReason) {
   EXPECT_NE(std::string::npos, first.find("opened again after its script, saying \"Nieprawidłowe hasło."))
       << err_.str();
   EXPECT_EQ(std::string::npos, err_.str().find("zle-haslo")) << err_.str();
+}
+
+}  // namespace
+
+namespace {
+
+// What a signing command refused is said as itself: a key past the chooser's list by the keys it holds, the
+// signed document held already as that document, and a file the documents' window would not add not as the
+// reason of a sending that ended otherwise; nothing is stored.
+TEST_F(EsfVerdictTest, ASigningRefusalSaysItsOwnReason) {
+  std::vector<std::string> keys;
+  auto gateway = Signed(&keys);
+  ASSERT_FALSE(HasFailure());
+  const std::string held = dir_ + "/podpisany.xml", badName = dir_ + "/ab.c";
+  ASSERT_EQ(0, Run({"export-signed", "1", held})) << out_.str() << err_.str();
+  std::ofstream(badName) << "dokument";
+  std::vector<std::string> sendWithBadName = {"send", "1", "--dialog", "26254:click=7041,ok", "--file", badName};
+  sendWithBadName.insert(sendWithBadName.end(), keys.begin(), keys.end());
+  const std::set<std::string> skipped = {"vwcg_KonfiguracjaWidoku", "es_WysylkaElektronicznaLog",
+                                         "es_WysylkaElektroniczna.sfw_SkrotWysylki",
+                                         "es_WysylkaElektroniczna.sfw_PaczkaWysylana"};
+  const struct {
+    const char* what;
+    std::vector<std::string> command;
+    std::string first;  // the first line of the error output starts so
+  } cases[] = {
+      {"a key past the chooser's list",
+       {"sign", "1", "--dialog", "30001:select=1000=99,ok"},
+       "esf: sign: dialog 30001: cannot select in control 1000: no item 99; it holds "},
+      {"the signed document held already",
+       {"import-signed", "1", held, "--answer", "yes", "--dialog", "26259:ok"},
+       "esf: import-signed: Plik podpisany.xml jest tym samym podpisanym e-Sprawozdaniem, które jest już zapisane: "
+       "nie ma czego importować."},
+      {"a sending whose key was not chosen, after a file refused on the way",
+       {"send", "1", "--dialog", "26254:click=7041,ok", "--file", badName},
+       "esf: send: window 30001 \""},
+      {"a sending whose key chooser was cancelled, after a file refused on the way",
+       {"send", "1", "--dialog", "26254:click=7041,ok", "--file", badName, "--dialog", "30001:cancel"},
+       "esf: send: Nie wybrano certyfikatu."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Rows before = ReadRows(db_, skipped);
+    EXPECT_EQ(1, Run(c.command)) << out_.str() << err_.str();
+    EXPECT_EQ(0u, err_.str().rfind(c.first, 0)) << err_.str();
+    EXPECT_EQ("", Difference(before, ReadRows(db_, skipped)));
+  }
+  // A sending the gateway did not take, after a file refused on the way: the gateway's reason.
+  gateway.reset();
+  EXPECT_EQ(1, Run(sendWithBadName)) << out_.str() << err_.str();
+  const std::string first = err_.str().substr(0, err_.str().find('\n'));
+  EXPECT_EQ(std::string::npos, first.find("Nazwa pliku nie może zawierać spacji")) << err_.str();
+  EXPECT_NE(std::string::npos, out_.str().find("Nazwa pliku nie może zawierać spacji")) << out_.str();
 }
 
 }  // namespace

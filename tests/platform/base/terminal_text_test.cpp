@@ -15,6 +15,7 @@ TEST(TerminalText, WhatATerminalWouldActOnIsShownEscaped) {
       {"plain text and Polish letters", "Zażółć gęślą jaźń\tnr 5 \\ x", "Zażółć gęślą jaźń\tnr 5 \\ x"},
       {"an escape sequence", "\x1b[31mczerwony\x1b[0m", "\\e[31mczerwony\\e[0m"},
       {"a carriage return and a bell", "a\rb\x07", "a\\rb\\x07"},
+      {"a line feed inside the text", "a\nb", "a\\nb"},
       {"control bytes and DEL", std::string("a\0b\x01\x7f", 5), "a\\x00b\\x01\\x7F"},
       {"a byte order mark", "\xEF\xBB\xBFok", "\\u{FEFF}ok"},
       {"a C1 control",
@@ -44,6 +45,21 @@ TEST(TerminalText, TheStreamEscapesEachLineWhole) {
     safe << "ostatnia\r";
   }
   EXPECT_EQ("pierwsza ż\\e\nostatnia\\r", to.str());
+}
+
+// A name's own line feeds stay in its line, escaped, wherever a message quotes it, also when the name comes in
+// pieces; a line feed beside a part of the name that is not the whole of it ends its line.
+TEST(TerminalText, ANamesLineFeedsDoNotEndItsLine) {
+  std::ostringstream to;
+  {
+    TerminalSafeStream safe(to);
+    safe.KeepWhole({"/tmp/a\nb.xml", "x\n"});
+    safe << "esf: cannot read '/tmp/a\n" << std::flush;
+    EXPECT_EQ("", to.str());
+    safe << "b.xml': No such file\nesf: /tmp/a\nc\n";
+    safe << "x\n";
+  }
+  EXPECT_EQ("esf: cannot read '/tmp/a\\nb.xml': No such file\nesf: /tmp/a\nc\nx\\n", to.str());
 }
 
 }  // namespace
