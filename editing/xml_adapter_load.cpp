@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <boost/property_tree/xml_parser.hpp>
 #include <cassert>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -144,17 +146,14 @@ bool CEsfXmlDialogAdapter::LoadXml(const std::wstring& xml, const XmlDefPrefiksy
   namespaces_ = namespaces;
   wptree parsed;
   if (!xml.empty()) {
-    try {
-      std::wstring text = xml;
-      NormalizeXmlForParse(text);
-      std::wistringstream in(std::move(text));
-      boost::property_tree::read_xml(in, parsed);
-    } catch (const boost::property_tree::xml_parser_error& e) {
+    // Read as the printout and the export read it: what they refuse is refused here too.
+    std::wstring text = xml;
+    std::string why;
+    if (!ParseXmlInPlace(text, parsed, why)) {
       // Rebuilding from an empty tree would overwrite the stored XML with nothing.
       damaged_ = true;
       const std::string part = type_ ? GetPartName(type_->m_nPart) : std::string();
-      Fail(ESF_E_ELEMENT_XML_DAMAGED, "Zapisany XML elementu \"" + part + "\" nie jest poprawny: " + e.message() +
-                                          " (linia " + std::to_string(e.line()) + ")");
+      Fail(ESF_E_ELEMENT_XML_DAMAGED, "Zapisany XML elementu \"" + part + "\" nie jest poprawny: " + why);
       tree_.clear();
       docPrefixes_.clear();
       return false;
@@ -621,7 +620,8 @@ void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& h
           break;
         }
         case ESF_COL_THOUSANDS:
-          f->PutValue(ConvertTools::CS2V(at->data(), VT_I8));
+          // As stored, a fraction included (an import may hold one): the cell shows what the part holds.
+          f->PutValue(ConvertTools::CS2V(at->data(), VT_R8));
           break;
         case ESF_COL_TITLE:
           if (position.m_bUserPosition) {
@@ -636,15 +636,8 @@ void CEsfXmlDialogAdapter::BuildXmlRows(const XmlDef& node, CRecordsetHandler& h
     }
     rows->Update();
     for (const auto& [i, stored] : numbers) {
-      std::wstring text;
-      bool has = false;
-      try {
-        const _variant_t v = fields->GetItem(LONG(handler.ColumnField(i)))->GetValue();
-        if (CellText(table.m_columns[i], position, v, text, has) && has)
-          storedNumbers_[{&node, id, int32_t(i)}] = {stored, text};
-      } catch (const _com_error&) {
-        // A value that is no number of its kind writes no number: nothing to keep.
-      }
+      const _variant_t v = fields->GetItem(LONG(handler.ColumnField(i)))->GetValue();
+      if (!VariantIsNull(v)) storedNumbers_[{&node, id, int32_t(i)}] = {stored, v};
     }
     for (int32_t child : position.m_children) {
       const XmlDefPozycja* c = FindPozycja(table.m_positions, child);
@@ -666,19 +659,96 @@ bool CEsfXmlDialogAdapter::AlternativeHeld(const XmlDefTabela& table, const XmlD
 void CEsfXmlDialogAdapter::LoadAmountTreeFromSource(const XmlDef& node) {
   if (!node.m_pTable) return;
   CRecordsetHandler handler(false, node.m_pTable);
-  if (source_->GetRecordCount() != 0) source_->MoveFirst();
   sourceTable_ = &node;
   sourceChoices_.clear();
+  ReadSourceRows(*node.m_pTable);
   for (int32_t id : node.m_pTable->m_positions.at(0).m_children)
     if (const XmlDefPozycja* p = FindPozycja(node.m_pTable->m_positions, id)) BuildSourceRows(handler, 1, 0, *p);
+  // A row the tree had no place for is said, never dropped without a word.
+  std::set<int32_t> placed;
+  for (const SourceRow& row : sourceRows_)
+    if (row.used && row.def.vt == VT_I4) placed.insert(row.def.lVal);
+  for (const SourceRow& row : sourceRows_) {
+    if (row.used) continue;
+    const XmlDefPozycja* p = row.def.vt == VT_I4 ? FindPozycja(node.m_pTable->m_positions, row.def.lVal) : nullptr;
+    const bool twice = p && placed.count(p->m_nId);
+    std::string what;
+    if (p)
+      what = "pozycję " + _com_util::ToUtf8(p->m_strElement) +
+             (twice ? " więcej niż raz; zapisano ją raz" : ", której schemat nie dopuszcza w tym miejscu");
+    else if (row.def.vt == VT_I4)
+      what = "pozycję o identyfikatorze " + std::to_string(row.def.lVal) + ", której nie ma w schemacie elementu";
+    else
+      what = "pozycję użytkownika" + (row.title.empty() ? std::string() : " \"" + _com_util::ToUtf8(row.title) + "\"") +
+             " tam, gdzie schemat nie dopuszcza pozycji użytkownika";
+    loadProblems_.push_back(
+        MakeFieldError("Definicja sprawozdania źródłowego wylicza " + what + (twice ? "." : "; nie zapisano jej."),
+                       node.m_nPageId, node.m_nControlId));
+  }
+  sourceRows_.clear();
   NoteFilledCells(node, handler.Clone());
   dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, handler.GetRecordset());
 }
 
+void CEsfXmlDialogAdapter::ReadSourceRows(const XmlDefTabela& table) {
+  sourceRows_.clear();
+  sourceAt_ = 0;
+  std::set<std::wstring> present;
+  FieldsPtr fields = source_->GetFields();
+  for (LONG i = 0; i < fields->GetCount(); ++i)
+    present.insert(std::wstring(static_cast<const wchar_t*>(fields->GetItem(i)->GetName())));
+  std::vector<SourceRow> rows;
+  if (source_->GetRecordCount() != 0) source_->MoveFirst();
+  for (; !source_->GetadoEOF() && !source_->GetBOF(); source_->MoveNext()) {
+    SourceRow row;
+    row.def = source_->GetCollect(kRsIdXmlDef);
+    row.level = source_->GetCollect(kRsLevel);
+    for (const XmlDefKolumna& c : table.m_columns)
+      if (!c.m_strSourceColumn.empty() && present.count(c.m_strSourceColumn))
+        row.values[c.m_strSourceColumn] = source_->GetCollect(c.m_strSourceColumn.c_str());
+    for (const XmlDefKolumna& c : table.m_columns)
+      if (c.m_nType == ESF_COL_TITLE && row.values.count(c.m_strSourceColumn) &&
+          row.values[c.m_strSourceColumn].vt == VT_BSTR)
+        row.title = row.values[c.m_strSourceColumn].bstrVal;
+    rows.push_back(std::move(row));
+  }
+  // A definition lists its positions in an order of its own: each position, with the user rows it is followed
+  // by, goes where the tree puts it (the schema's order), so that none is passed over.
+  std::map<int32_t, size_t> order;
+  std::function<void(const XmlDefPozycja&)> walk = [&](const XmlDefPozycja& parent) {
+    for (int32_t id : parent.m_children) {
+      const XmlDefPozycja* p = FindPozycja(table.m_positions, id);
+      if (!p || p->m_bUserPosition || !order.emplace(id, order.size()).second) continue;
+      walk(*p);
+    }
+  };
+  walk(table.m_positions.at(0));
+  std::vector<std::pair<size_t, std::vector<SourceRow>>> blocks;  // by the place of their first row's position
+  for (SourceRow& row : rows) {
+    if (row.def.vt == VT_I4 || blocks.empty()) {
+      const auto at = row.def.vt == VT_I4 ? order.find(row.def.lVal) : order.end();
+      // Rows before the first position keep their place; one the tree does not know goes last, unused.
+      blocks.emplace_back(row.def.vt != VT_I4 ? 0
+                          : at != order.end() ? at->second + 1
+                                              : order.size() + 1,
+                          std::vector<SourceRow>());
+    }
+    blocks.back().second.push_back(std::move(row));
+  }
+  std::stable_sort(blocks.begin(), blocks.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& block : blocks)
+    for (SourceRow& row : block.second) sourceRows_.push_back(std::move(row));
+}
+
+bool CEsfXmlDialogAdapter::SourceEnd() const { return sourceAt_ >= sourceRows_.size(); }
+
 void CEsfXmlDialogAdapter::SkipSourceAlternative(int32_t depth, const XmlDefPozycja& position) {
   const XmlDefPozycja* first = FindPozycja(sourceTable_->m_pTable->m_positions, position.m_nAlternativeOf);
-  for (source_->MoveNext(); !source_->GetadoEOF(); source_->MoveNext())
-    if (VariantToLongOr(source_->GetCollect(kRsLevel), 0) <= depth) break;
+  // Passed over and said: no row of them is lost without a word.
+  for (sourceRows_[sourceAt_++].used = true; !SourceEnd(); ++sourceAt_) {
+    if (VariantToLongOr(sourceRows_[sourceAt_].level, 0) <= depth) break;
+    sourceRows_[sourceAt_].used = true;
+  }
   loadProblems_.push_back(MakeFieldError("Definicja sprawozdania źródłowego wylicza pozycje " +
                                              _com_util::ToUtf8(first ? first->m_strElement : std::wstring()) + " i " +
                                              _com_util::ToUtf8(position.m_strElement) +
@@ -692,8 +762,8 @@ void CEsfXmlDialogAdapter::BuildSourceRows(CRecordsetHandler& handler, int32_t d
   const XmlDefTabela& table = *handler.Table();
   // Of a choice, a new part carries the alternative its source computes (the rows come in the tree's order, so
   // the next row names it), and the first alternative where the source computes none.
-  if (!source_->GetadoEOF() && !source_->GetBOF()) {
-    const _variant_t next = source_->GetCollect(kRsIdXmlDef);
+  if (!SourceEnd()) {
+    const _variant_t& next = sourceRows_[sourceAt_].def;
     const XmlDefPozycja* computed = next.vt == VT_I4 ? FindPozycja(table.m_positions, next.lVal) : nullptr;
     if (position.m_nAlternativeOf && computed != &position) return;
     if (computed && computed->m_nAlternativeOf == position.m_nId) return;
@@ -707,15 +777,15 @@ void CEsfXmlDialogAdapter::BuildSourceRows(CRecordsetHandler& handler, int32_t d
   }
   for (;;) {
     bool matches = false, user = false;
-    while (!source_->GetadoEOF() && !source_->GetBOF()) {
-      const _variant_t def = source_->GetCollect(kRsIdXmlDef);
+    while (!SourceEnd()) {
+      const _variant_t& def = sourceRows_[sourceAt_].def;
       if (def.vt == VT_I4 && def.lVal == position.m_nId) {
         matches = true;
       } else if (def.vt == VT_NULL && position.m_bUserPosition) {
-        const _variant_t level = source_->GetCollect(kRsLevel);
+        const _variant_t& level = sourceRows_[sourceAt_].level;
         user = level.vt == VT_I4 && level.lVal == depth;
       } else if (def.vt == VT_NULL) {
-        source_->MoveNext();  // a user row where this position has none
+        ++sourceAt_;  // a user row where this position has none: said once the tree is built
         continue;
       }
       break;
@@ -729,13 +799,14 @@ void CEsfXmlDialogAdapter::BuildSourceRows(CRecordsetHandler& handler, int32_t d
         const XmlDefKolumna& c = table.m_columns[i];
         const int field = handler.ColumnField(i);
         if (c.m_strSourceColumn.empty() || field < 0) continue;
-        const _variant_t value = source_->GetCollect(c.m_strSourceColumn.c_str());
+        const auto found = sourceRows_[sourceAt_].values.find(c.m_strSourceColumn);
+        const _variant_t value = found != sourceRows_[sourceAt_].values.end() ? found->second : _variant_t();
         if ((c.m_nType == ESF_COL_AMOUNT && value.vt == VT_CY) ||
             (c.m_nType == ESF_COL_TITLE && position.m_bUserPosition && value.vt == VT_BSTR))
           fields->GetItem(LONG(field))->PutValue(value);
       }
       rows->Update();
-      source_->MoveNext();
+      sourceRows_[sourceAt_++].used = true;
     }
     for (int32_t child : position.m_children)
       if (const XmlDefPozycja* c = FindPozycja(table.m_positions, child)) BuildSourceRows(handler, depth + 1, id, *c);

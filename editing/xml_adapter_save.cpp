@@ -264,7 +264,7 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
     errors.insert(errors.end(), ownErrors.begin(), ownErrors.end());
     childWrote = childWrote || w;
   }
-  CheckDateRange(index, path, childItems, errors);
+  CheckDateRange(index, childItems, errors);
   if ((node.m_bRequired || switchedOn || wrote || childWrote) && !childItems.empty()) {
     if (items.empty()) items.emplace_back(name, wptree());
     wptree& first = items.front().second;
@@ -320,9 +320,12 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
       const bool wrote = SaveAmountTree(node, rows, name, items, errors, &present);
       if (present && absentTables_.count(&node) && !HasEnteredValues(*node.m_pTable, rows)) present = false;
       // A table that holds no value (shown only because its page was opened) is not written where it
-      // may be left out.
+      // may be left out; one that is all the part holds (beside the elements that only contain it) is the
+      // part, and stays with what it must hold.
+      const bool part = std::all_of(type_->Root().begin(), type_->Root().end(),
+                                    [&](const XmlDef& d) { return &d == &node || !d.m_nControlId; });
       const SchemaFacts* facts = wrote && !present && node.m_bRequired && !tree_.empty() ? FactsOf(node) : nullptr;
-      if (wrote && !present && !switchedOn && (!node.m_bRequired || (facts && facts->optional))) {
+      if (wrote && !present && !switchedOn && !part && (!node.m_bRequired || (facts && facts->optional))) {
         items.pop_back();
         errors.resize(before);
         return false;
@@ -584,8 +587,7 @@ void CEsfXmlDialogAdapter::CheckFacets(const XmlDef& node, Items::const_iterator
   }
 }
 
-void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const std::wstring& path, Items& childItems,
-                                          EsfFieldErrors& errors) {
+void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const Items& childItems, EsfFieldErrors& errors) {
   const std::vector<XmlDef>& defs = type_->Root();
   const XmlDef *from = nullptr, *to = nullptr;
   for (size_t j = index + 1; j < defs.size() && defs[j].m_nLevel > defs[index].m_nLevel; ++j) {
@@ -599,7 +601,8 @@ void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const std::wstring& path
   if (!from || !to || !to->m_nPageId || !IsShown(to->m_nPageId)) return;
   // One message per field: a date already refused or out of range says so first.
   for (const EsfFieldError& e : errors)
-    if (e.m_nPage == to->m_nPageId && e.m_nControl == to->m_nControlId) return;
+    for (const XmlDef* d : {from, to})
+      if (e.m_nPage == d->m_nPageId && e.m_nControl == d->m_nControlId) return;
   auto textOf = [&](const XmlDef& d) {
     const std::wstring name = MapElementName(d.m_strElement);
     for (const auto& item : childItems)
@@ -609,25 +612,17 @@ void CEsfXmlDialogAdapter::CheckDateRange(size_t index, const std::wstring& path
   const std::wstring start = textOf(*from), end = textOf(*to);
   // Dates of the schema's form (YYYY-MM-DD) compare as text.
   if (start.empty() || end.empty() || !(end < start)) return;
-  errors.push_back(
-      MakeFieldError("Data końcowa nie może być wcześniejsza niż data początkowa (" + _com_util::ToUtf8(start) + ").",
-                     to->m_nPageId, to->m_nControlId));
-  // No period ends before it starts: the range keeps the dates it was stored with, as a refused date does.
-  Items stored;
-  bool restored = true;
-  for (const XmlDef* d : {from, to}) {
-    const std::wstring name = MapElementName(d->m_strElement);
-    restored = WriteUnshown(*d, name, path + L"." + name, stored) && restored;
-  }
-  if (restored && stored.size() == 2 && !(stored.back().second.data() < stored.front().second.data())) {
-    for (auto& item : childItems)
-      for (auto& old : stored)
-        if (item.first == old.first) item.second = old.second;
-    return;
-  }
-  // Nothing sound was stored: the end typed is not stored either, as a refused date is not.
-  const std::wstring toName = MapElementName(to->m_strElement);
-  childItems.remove_if([&](const Items::value_type& item) { return item.first == toName; });
+  // A range stored so is kept as it was stored, and said again. One that a date typed makes end before it
+  // starts is refused at the date typed (the end when both were), and nothing of the window is stored.
+  const bool fromTyped = from->m_nPageId && IsShown(from->m_nPageId) && !Unchanged(*from);
+  const bool toTyped = IsShown(to->m_nPageId) && !Unchanged(*to);
+  const bool atStart = fromTyped && !toTyped;
+  const XmlDef& said = atStart ? *from : *to;
+  errors.push_back(MakeFieldError(
+      atStart ? "Data początkowa nie może być późniejsza niż data końcowa (" + _com_util::ToUtf8(end) + ")."
+              : "Data końcowa nie może być wcześniejsza niż data początkowa (" + _com_util::ToUtf8(start) + ").",
+      said.m_nPageId, said.m_nControlId));
+  if (fromTyped || toTyped) refusals_.push_back(errors.back());
 }
 
 // ---- amount trees -----------------------------------------------------------------------------------
@@ -706,7 +701,17 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         std::wstring text;
         bool has = false;  // a value of the column's kind was there
         std::string why;
-        if (!CellText(c, position, v, text, has, &why)) continue;
+        // A number nobody changed is written in the text it was stored in ("0", not "0.00"; a fraction an
+        // import took in thousands): the document keeps what was filed, and a copy signed elsewhere still
+        // matches it. One typed over is written as typed.
+        const auto stored =
+            amountNode_ ? storedNumbers_.find({amountNode_, int32_t(rowId), int32_t(i)}) : storedNumbers_.end();
+        if (stored != storedNumbers_.end() && stored->second.second == v) {
+          text = stored->second.first;
+          has = true;
+        } else if (!CellText(c, position, v, text, has, &why)) {
+          continue;
+        }
         if (!why.empty()) {
           // A value its cell cannot hold is refused there, and the window's save with it.
           errors.push_back(MakeCellError(0, 0, rowId, int32_t(i), why));
@@ -718,12 +723,6 @@ bool CEsfXmlDialogAdapter::SaveAmountRow(const XmlDefTabela& table, const XmlDef
         // A user position's name is shown indented by its level: the name is what follows the indent.
         if (c.m_nType == ESF_COL_TITLE)
           for (int32_t d = 1; d < depth && text.compare(0, 3, L"   ") == 0; ++d) text.erase(0, 3);
-        if (has && amountNode_) {
-          // A number nobody changed is written in the text it was stored in ("0", not "0.00"): the document
-          // keeps what was filed, and a copy signed elsewhere still matches it.
-          auto stored = storedNumbers_.find({amountNode_, int32_t(rowId), int32_t(i)});
-          if (stored != storedNumbers_.end() && stored->second.second == text) text = stored->second.first;
-        }
         const bool isPresent = has && !text.empty();
         if (isPresent || (c.m_bRequired && (null || has))) {
           if (c.m_nType == ESF_COL_VALUE)

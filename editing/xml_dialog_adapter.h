@@ -105,6 +105,9 @@ class CEsfXmlDialogAdapter {
   void LoadAmountTreeFromSource(const XmlDef& node);
   // Keeps which required amounts and values of the tree's rows hold one as loaded (loadedCells_).
   void NoteFilledCells(const XmlDef& node, _Recordset* rows);
+  // The source's rows (sourceRows_), each position's with the user rows after it put in the tree's order.
+  void ReadSourceRows(const XmlDefTabela& table);
+  bool SourceEnd() const;
   void BuildSourceRows(CRecordsetHandler& handler, int32_t depth, int32_t parentId, const XmlDefPozycja& position);
   // Passes over the source's rows of an alternative of a choice whose other alternative the part holds already,
   // and says so at the table.
@@ -155,9 +158,9 @@ class CEsfXmlDialogAdapter {
   // facets of its element, as a cell error.
   void CheckCellFacets(const SchemaFacts* facts, const std::wstring& text, const XmlDef& node, Fields* fields,
                        size_t column, EsfFieldErrors& errors);
-  // A range of dates (children DataOd and DataDo of the node at index, at path) whose end comes before its
-  // start: said at the end, and the range's items in childItems put back as stored.
-  void CheckDateRange(size_t index, const std::wstring& path, Items& childItems, EsfFieldErrors& errors);
+  // A range of dates (children DataOd and DataDo of the node at index) whose end comes before its start: said
+  // at the date typed and refused, or, as stored so, said again and kept.
+  void CheckDateRange(size_t index, const Items& childItems, EsfFieldErrors& errors);
   void Fail(HRESULT hr, const std::string& text);
 
   ISprawozdanieFinElementDlg* dlg_;
@@ -189,13 +192,22 @@ class CEsfXmlDialogAdapter {
   // without one (cleared before), by tree node, row Id and column: one left empty is said at its cell, not
   // written as a zero nobody typed.
   std::set<std::tuple<const XmlDef*, int32_t, int32_t>> loadedCells_;
-  // The numbers of amount trees as stored, by tree node, row Id and column, with the text the cell as loaded
-  // writes: a cell that still writes that text is written as it was stored.
-  std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::pair<std::wstring, std::wstring>> storedNumbers_;
+  // The numbers of amount trees as stored, by tree node, row Id and column, with the value the cell was loaded
+  // with: a cell that still holds that value is written as it was stored, one typed over as typed.
+  std::map<std::tuple<const XmlDef*, int32_t, int32_t>, std::pair<std::wstring, _variant_t>> storedNumbers_;
   EsfFieldErrors loadProblems_;
   // The table built from the source, and the choices (by their first alternative) whose alternative it holds.
   const XmlDef* sourceTable_ = nullptr;
   std::set<int32_t> sourceChoices_;
+  // The source's rows of the table being built, and the next one to place; used: placed, or passed over and said.
+  struct SourceRow {
+    _variant_t def, level;
+    std::map<std::wstring, _variant_t> values;  // by source column
+    std::wstring title;
+    bool used = false;
+  };
+  std::vector<SourceRow> sourceRows_;
+  size_t sourceAt_ = 0;
   // The pages whose loading from the stored XML failed part way: saving keeps their stored elements.
   std::set<int32_t> unreadPages_;
   // The amount tables the stored XML did not hold: shown with every position, they are written only

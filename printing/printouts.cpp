@@ -409,7 +409,8 @@ ElementPrintout AdditionalInformationPrintout(const AdditionalInformation& info,
   LargeTexts large;
   std::string why;
   if (!ParseXmlInPlace(xml, tree, large, why, shownOnly ? 1 : kPrintLongText))
-    return Refuse(E_FAIL, L"XML elementu e-Sprawozdania jest uszkodzony: " + _com_util::FromUtf8(why));
+    return Refuse(E_FAIL,
+                  _com_util::FromUtf8("Zapisany XML elementu \"" + GetPartName(part) + "\" nie jest poprawny: " + why));
   if (!shownOnly) DecodeLargeTexts(tree, large);
   // The element's own namespaces: a damaged other element never breaks this printout.
   XmlPrefixMap prefixes;

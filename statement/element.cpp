@@ -7,10 +7,12 @@
 #include "platform/ado/ado_bound.h"
 #include "platform/com/comdef.h"
 #include "platform/com/dispatch.h"
+#include "platform/com/variant_util.h"
 #include "statement/header.h"
 #include "statement/lock_date.h"
 #include "statement/owner_connection.h"
 #include "statement/stored_checks.h"
+#include "statement/stored_xml.h"
 
 namespace {
 
@@ -244,6 +246,28 @@ HRESULT CCoSprawozdanieFinElement::ReadPeriodEnd(DATE* end) {
     *end = value.date;
     return S_OK;
   });
+}
+
+HRESULT CCoSprawozdanieFinElement::Load(IVktDataFactory* owner, VARIANT id) {
+  const HRESULT hr = CComVktObject::Load(owner, id);
+  if (SUCCEEDED(hr)) return hr;
+  // Named as its printout and the export name it, not as a database that failed.
+  try {
+    const _ConnectionPtr connection = HostConnection();
+    const LONG element = VariantToLongOr(_variant_t(id), 0);
+    std::string text;
+    if (!connection || element <= 0 || ReadStoredXml(connection, element, text) != ESF_E_STORED_XML_DAMAGED) return hr;
+    CSqlScalarCommand query;
+    query.Init(connection, adInteger, 4);
+    query.AddInputParameter(adInteger, 4, _variant_t(element));
+    const _variant_t part = query.Execute(L"SELECT ?=sfe_Rodzaj FROM es_SprawozdanieFinElement WHERE sfe_Id = ?");
+    if (part.vt != VT_I4) return hr;
+    return ReportErrorText(
+        GetCLSID(), IID_IVktItem, ESF_E_STORED_XML_DAMAGED,
+        _com_util::FromUtf8("Zapisany XML elementu \"" + GetPartName(part.lVal) + "\" jest uszkodzony."));
+  } catch (const _com_error&) {
+    return hr;  // the part cannot be named: the load's own reason stands
+  }
 }
 
 HRESULT CCoSprawozdanieFinElement::CanEdit() {

@@ -44,6 +44,8 @@ class CCoSprawozdanieFinElement : public CComVktObject,
   [[nodiscard]] HRESULT OnRecordsWritten() override;
 
   // ---- IVktItem replaced -----------------------------------------------------------------------
+  // A part whose stored pieces do not make its XML is refused naming the part.
+  [[nodiscard]] HRESULT Load(IVktDataFactory* owner, VARIANT id) override;
   [[nodiscard]] HRESULT CanEdit() override;
   [[nodiscard]] HRESULT CanDelete() override;
 

@@ -229,7 +229,16 @@ template <class Ch>
   }
   text.push_back(Ch(0));
   try {
-    doc.template parse<0>(text.data());
+    // A document is one element whose tags match: a damaged one is refused, never read as another.
+    doc.template parse<rx::parse_validate_closing_tags>(text.data());
+    size_t roots = 0;
+    for (rx::xml_node<Ch>* node = doc.first_node(); node; node = node->next_sibling()) {
+      if (node->type() != rx::node_element || ++roots == 1) continue;
+      why = "second root element " + _com_util::ToUtf8(Text(node->name(), node->name_size())) + " (linia " +
+            std::to_string(LineAt(text, node->name())) + ")";
+      doc.clear();
+      return false;
+    }
     return true;
   } catch (const rx::parse_error& e) {
     const Ch* where = e.where<Ch>();

@@ -29,6 +29,17 @@ constexpr double kBottom = kPageHeight - kMargin - kFootHeight;
 constexpr double kKeepWhole = 40;
 constexpr char kFont[] = "DejaVu Sans";
 
+// The running head is repeated on every page: a text longer than a few of its lines is cut there, so that
+// whatever its length the head leaves the page its room.
+constexpr size_t kHeadText = 240;
+
+std::string HeadText(const std::string& text) {
+  if (text.size() <= kHeadText) return text;
+  size_t cut = kHeadText;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xc0) == 0x80) --cut;
+  return text.substr(0, cut) + "\u2026";
+}
+
 // The sink's closure: the sink, and whether it refused bytes.
 struct Output {
   PdfSink sink;
@@ -455,7 +466,8 @@ struct PdfCanvas::Impl {
       for (const Cell& c : cells)
         if (c.next < c.lines.top.size()) rest = std::max(rest, c.lines.bottom.back() - c.lines.top[c.next]);
       const double room = kBottom - y - 2 * pad;
-      if (rest <= room) {
+      // Nothing left to place ends the block wherever the page stands.
+      if (rest <= room || rest <= 0) {
         Put(cells, nullptr, pad, rest);
         if (ruleWidth > 0) AddRule(y, ruleWidth);
         return;
@@ -589,6 +601,8 @@ PdfCanvas::PdfCanvas(PdfPageFrame frame, bool compact, bool estimate)
 
 PdfCanvas::PdfCanvas(PdfPageFrame frame, bool compact, int pages, PdfSink sink) : impl_(new Impl) {
   impl_->frame = std::move(frame);
+  impl_->frame.headLeft = HeadText(impl_->frame.headLeft);
+  impl_->frame.headRight = HeadText(impl_->frame.headRight);
   impl_->spacing = compact ? 0.4 : 1;
   impl_->textScale = compact ? 0.9 : 1;
   impl_->total = std::max(pages, 0);

@@ -187,10 +187,10 @@ TEST_F(Binding, PositionTreeFromTheSource) {
         {Null(), 1, 7}},
        {L"1:1:A:1.00", L"11:2:   A1:2.00", L"1000:2:Dodana:3.00", L"1000:3:Dodana:4.00", L"2:1:C:5.00", L"3:1:D:6.00",
         L"1000:1:Dodana:7.00"}},
-      // Rows are compared with the current source row only, never searched for.
+      // A definition's own order: each row goes where the tree puts its position, its user rows with it.
       {L"out of order",
-       {{_variant_t(3), 1, 6}, {_variant_t(1), 1, 1}},
-       {L"1:1:A:", L"11:2:   A1:", L"2:1:C:", L"3:1:D:6.00"}},
+       {{_variant_t(3), 1, 6}, {Null(), 1, 7}, {_variant_t(1), 1, 1}},
+       {L"1:1:A:1.00", L"11:2:   A1:", L"2:1:C:", L"3:1:D:6.00", L"1000:1:Dodana:7.00"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

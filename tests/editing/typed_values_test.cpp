@@ -170,28 +170,34 @@ TEST_F(TypedValues, ACharacterXmlCannotHoldIsRefusedAtItsField) {
   ExpectStatementValidates();
 }
 
-// A period that would end before it starts is said at its end and never stored: the period keeps the dates
-// it was stored with, and a limited duration stored without an end gets none.
-TEST_F(TypedValues, AnEndDateBeforeItsStartIsSaidAtTheEndAndNotStored) {
-  Type(kPageDates, kPeriodTo, "2019-12-31");
+// A period that would end before it starts is refused at the date typed, and nothing of the window is
+// stored: the period keeps the dates it was stored with, and a limited duration stored without an end gets
+// none.
+TEST_F(TypedValues, AnEndDateBeforeItsStartIsRefusedAtTheDateTyped) {
+  const std::wstring before = StoredXmlOf(ElementOfPart(0));
+  Type(kPageDates, kPeriodTo, "2019-12-31", true);
   EXPECT_EQ(TipAt(kPeriodTo), "Data końcowa nie może być wcześniejsza niż data początkowa (2020-01-01).");
-  std::wstring after = StoredXmlOf(ElementOfPart(0));
-  EXPECT_NE(after.find(L"<dtsf:DataDo>2020-12-31</dtsf:DataDo>"), std::wstring::npos) << _com_util::ToUtf8(after);
-  EXPECT_EQ(after.find(L"2019-12-31"), std::wstring::npos);
+  EXPECT_EQ(StoredXmlOf(ElementOfPart(0)), before);
+  Type(kPageDates, kPeriodFrom, "2021-01-01", true);
+  EXPECT_EQ(TipAt(kPeriodFrom), "Data początkowa nie może być późniejsza niż data końcowa (2020-12-31).");
+  EXPECT_EQ(StoredXmlOf(ElementOfPart(0)), before);
 
   driver_.tips.clear();
-  EXPECT_EQ(S_OK, Edit(ElementOfPart(0), [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-              FillPolicies(dlg, h);
-              HWND d = ShowPage(dlg, h, kPageDates)->m_hWnd;
-              ASSERT_TRUE(UiSetCheck(UiFindControl(d, kLimited), true));
-              ASSERT_TRUE(UiSetText(UiFindControl(d, kLimitedFrom), "2019-01-01"));
-              ASSERT_TRUE(UiClick(UiFindControl(d, kLimitedToRadio)));
-              ASSERT_TRUE(UiSetText(UiFindControl(d, kLimitedTo), "2018-01-01"));
-            }));
+  EXPECT_EQ(S_FALSE, Edit(
+                         ElementOfPart(0),
+                         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                           FillPolicies(dlg, h);
+                           HWND d = ShowPage(dlg, h, kPageDates)->m_hWnd;
+                           ASSERT_TRUE(UiSetCheck(UiFindControl(d, kLimited), true));
+                           ASSERT_TRUE(UiSetText(UiFindControl(d, kLimitedFrom), "2019-01-01"));
+                           ASSERT_TRUE(UiClick(UiFindControl(d, kLimitedToRadio)));
+                           ASSERT_TRUE(UiSetText(UiFindControl(d, kLimitedTo), "2018-01-01"));
+                           ::SendMessage(h, WM_COMMAND, IDOK, 0);
+                           EXPECT_TRUE(UiIsModalOpen(h));
+                         },
+                         false));
   EXPECT_EQ(TipAt(kLimitedTo), "Data końcowa nie może być wcześniejsza niż data początkowa (2019-01-01).");
-  after = StoredXmlOf(ElementOfPart(0));
-  EXPECT_NE(after.find(L"<dtsf:DataOd>2019-01-01</dtsf:DataOd>"), std::wstring::npos) << _com_util::ToUtf8(after);
-  EXPECT_EQ(after.find(L"2018-01-01"), std::wstring::npos);
+  EXPECT_EQ(StoredXmlOf(ElementOfPart(0)), before);
 
   Type(kPageDates, kPeriodTo, "2020-01-01");
   EXPECT_EQ(TipAt(kPeriodTo), "<none>");

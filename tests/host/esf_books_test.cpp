@@ -164,12 +164,22 @@ TEST_F(EsfBooksTest, AMicroAccountHoldsTheNetResultItsDefinitionComputes) {
                                 "statement;RZiS mikro - wynik F i G;305\n"
                                 "position;13;1;Zysk/strata netto;-S(4*, 7*, 870)\n"
                                 "position;14;1;Wynik finansowy netto ogółem;S(4*)\n"
-                                "position;15;2;Nadwyżka przychodów nad kosztami;S(4*)\n";
+                                "position;15;2;Nadwyżka przychodów nad kosztami;S(4*)\n"
+                                // Listed out of the tree's order, and one the schema does not know.
+                                "statement;RZiS mikro - G przed F;305\n"
+                                "position;14;1;Wynik finansowy netto ogółem;S(4*)\n"
+                                "position;15;2;Nadwyżka przychodów nad kosztami;S(4*)\n"
+                                "position;13;1;Zysk/strata netto;-S(4*, 7*, 870)\n"
+                                "statement;RZiS mikro - F przed A;305\n"
+                                "position;13;1;Zysk/strata netto;-S(4*, 7*, 870)\n"
+                                "position;999;1;Nieznana;S(4*)\n"
+                                "position;1;1;Przychody;-S(700, 730, 760)\n";
   ASSERT_EQ(0, Run({"ledger", definitions})) << out_.str() << err_.str();
   const struct {
     const char* definition;
     std::vector<std::string> held, absent;
     const char* said;
+    std::vector<std::string> present = {};  // held with amounts of their own
   } cases[] = {
       {"RZiS mikro - wynik F", {"<jmi:F>"}, {"<jmi:G>", "<jmi:G_I>"}, nullptr},
       {"RZiS mikro - wynik G", {"<jmi:G>", "<jmi:G_I>"}, {"<jmi:F>", "<jmi:G_II>"}, nullptr},
@@ -179,6 +189,18 @@ TEST_F(EsfBooksTest, AMicroAccountHoldsTheNetResultItsDefinitionComputes) {
        {"<jmi:G>", "<jmi:G_I>"},
        "Definicja sprawozdania źródłowego wylicza pozycje jmi:F i jmi:G, a schemat dopuszcza tylko jedną z nich; "
        "zapisano jmi:F."},
+      // Each position goes where the schema puts it whatever the definition's order; one with no place is said.
+      {"RZiS mikro - G przed F",
+       {"<jmi:F>"},
+       {"<jmi:G>", "<jmi:G_I>"},
+       "Definicja sprawozdania źródłowego wylicza pozycje jmi:F i jmi:G, a schemat dopuszcza tylko jedną z nich; "
+       "zapisano jmi:F."},
+      {"RZiS mikro - F przed A",
+       {"<jmi:F>"},
+       {"<jmi:G>"},
+       "Definicja sprawozdania źródłowego wylicza pozycję o identyfikatorze 999, której nie ma w schemacie elementu; "
+       "nie zapisano jej.",
+       {"<jmi:A>"}},
   };
   long id = 1;
   for (const auto& c : cases) {
@@ -203,6 +225,10 @@ TEST_F(EsfBooksTest, AMicroAccountHoldsTheNetResultItsDefinitionComputes) {
     // The year's net profit, as in the books' Jednostka inna account above.
     for (const std::string& element : c.held) EXPECT_EQ("13949.75 / 13041.00", Amounts(xml, element)) << element;
     for (const std::string& element : c.absent) EXPECT_EQ(std::string::npos, xml.find(element)) << element << xml;
+    for (const std::string& element : c.present) EXPECT_NE(std::string::npos, xml.find(element)) << element << xml;
+    // F stands last, after every other position the part holds.
+    if (const size_t f = xml.find("<jmi:F>"); f != std::string::npos)
+      EXPECT_EQ(std::string::npos, xml.find("<jmi:", f + 1)) << xml;
   }
 }
 

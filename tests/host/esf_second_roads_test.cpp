@@ -2,9 +2,11 @@
 // and each refusal names what happened: an empty name, a class, a row, an object, a filter or a part.
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <set>
 
+#include "statement/stored_xml.h"
 #include "tests/host/esf_command_fixture.h"
 #include "tests/host/esf_rows.h"
 
@@ -214,6 +216,84 @@ TEST_F(EsfSecondRoadsTest, AKeptFilterWhoseQueryFailsIsRefusedWithItsReason) {
   // Cleared, the list shows the statement again.
   EXPECT_EQ(0, Run({"service", kList, "filter="})) << err_.str();
   EXPECT_EQ(0, Run({"approve", "1", "--date", "2021-03-31", "--answer", "yes"})) << out_.str() << err_.str();
+}
+
+// A stored part that is no document of one element is refused naming the part wherever it is read, in each
+// form of its damage: its printout, its window and the export write nothing and change nothing.
+TEST_F(EsfSecondRoadsTest, EveryDamagedFormOfAStoredPartIsRefusedNamingIt) {
+  const char kPieces[] =
+      "SELECT sfex_Dane FROM es_SprawozdanieFinElementXml WHERE sfex_IdElementu = (SELECT sfe_Id FROM "
+      "es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1) ORDER BY sfex_Numer";
+  // The balance sheet's text made another, stored as one piece.
+  const auto rewrite = [&](const std::function<void(std::wstring&)>& change) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+    std::vector<BYTE> bytes;
+    sqlite3_stmt* read = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, kPieces, -1, &read, nullptr));
+    while (sqlite3_step(read) == SQLITE_ROW) {
+      const BYTE* data = static_cast<const BYTE*>(sqlite3_column_blob(read, 0));
+      bytes.insert(bytes.end(), data, data + sqlite3_column_bytes(read, 0));
+    }
+    sqlite3_finalize(read);
+    std::wstring text;
+    ASSERT_EQ(S_OK, DecodeStoredXml(bytes.data(), bytes.size(), text));
+    change(text);
+    ASSERT_EQ(S_OK, EncodeStoredXml(text, bytes));
+    sqlite3_stmt* write = nullptr;
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_prepare_v2(db,
+                                 "UPDATE es_SprawozdanieFinElementXml SET sfex_Dane = ? WHERE sfex_Numer = 0 "
+                                 "AND sfex_IdElementu = (SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE "
+                                 "sfe_Rodzaj = 1)",
+                                 -1, &write, nullptr));
+    sqlite3_bind_blob(write, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(write));
+    sqlite3_finalize(write);
+    sqlite3_close(db);
+  };
+  const struct {
+    const char* form;
+    std::function<void(std::wstring&)> change;  // the text made so, or
+    const char* sql;                            // the pieces made so
+  } forms[] = {
+      {"a broken end tag", [](std::wstring& x) { x.replace(x.find(L"</jin:Aktywa>"), 13, L"</jin:Aktyw>"); }, nullptr},
+      {"a second root", [](std::wstring& x) { x += L"<tns:Bilans/>"; }, nullptr},
+      {"text after the root", [](std::wstring& x) { x += L"tekst"; }, nullptr},
+      {"bytes that are no text", nullptr,
+       "UPDATE es_SprawozdanieFinElementXml SET sfex_Dane = X'0500000041004200' WHERE sfex_Numer = 0 AND "
+       "sfex_IdElementu = (SELECT sfe_Id FROM es_SprawozdanieFinElement WHERE sfe_Rodzaj = 1)"},
+      {"pieces out of place", nullptr, kDamagedPart},
+  };
+  const std::string pdf = dir_ + "/bilans.pdf", exported = dir_ + "/eksport.xml";
+  const struct {
+    const char* road;
+    bool approved;
+    Command command;
+  } roads[] = {
+      {"print", false, {"print", "1", "--part", "1", "--out", pdf}},
+      {"edit", false, {"edit-part", "1", "1", "--dialog", "26246:ok"}},
+      {"export", true, {"export", "1", exported, "--dialog", "26258:ok"}},
+  };
+  const std::string plain = dir_ + "/zwykla.db", approved = dir_ + "/zatwierdzona.db";
+  Fresh("zwykla", kExample);
+  Fresh("zatwierdzona", kExample);
+  ASSERT_EQ(0, Run(kApprove)) << out_.str() << err_.str();
+  for (const auto& f : forms) {
+    for (const auto& r : roads) {
+      SCOPED_TRACE(std::string(f.form) + ", " + r.road);
+      db_ = dir_ + "/uszkodzona.db";
+      CopyDatabase(r.approved ? approved : plain, db_);
+      if (f.change) rewrite(f.change);
+      if (f.sql) ExecSql(db_, f.sql);
+      const Rows before = ReadRows(db_, kLayout);
+      EXPECT_EQ(1, Run(r.command)) << out_.str() << err_.str();
+      EXPECT_NE(std::string::npos, err_.str().find("Zapisany XML elementu \"Bilans\"")) << out_.str() << err_.str();
+      EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+      EXPECT_FALSE(std::filesystem::exists(pdf));
+      EXPECT_FALSE(std::filesystem::exists(exported));
+    }
+  }
 }
 
 }  // namespace

@@ -577,6 +577,25 @@ TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
   EXPECT_EQ(2, Run({"print", "1", "--part", "7", "--out", header}));
 }
 
+// An entity's name of any length (the window stores one past its schema's 2,000 characters, with a warning)
+// heads every page of each part's printout cut to a few lines: the printout ends, its pages as many as without.
+TEST_F(EsfStatementTest, EveryPartPrintsWhateverTheLengthOfTheEntitysName) {
+  ASSERT_EQ(0, Run({"import", example_})) << err_.str();
+  std::string name;
+  for (int i = 0; name.size() < 20000; ++i) name += "Spółka" + std::to_string(i) + " ";
+  name += std::string(20000, 'X');  // and a word longer than a line
+  ASSERT_EQ(0, Run({"edit-part", "1", "0", "--dialog", "26246:set=13092=" + name + ",ok"})) << err_.str();
+  for (LONG part : {0L, 1L, 2L, 5L}) {
+    SCOPED_TRACE(part);
+    const std::string pdf = dir_ + "/dluga" + std::to_string(part) + ".pdf";
+    ASSERT_EQ(0, Run({"print", "1", "--part", std::to_string(part), "--out", pdf})) << err_.str();
+    const std::string words = PdfWords(pdf);
+    EXPECT_NE(std::string::npos, words.find("Spółka0Spółka1")) << words.substr(0, 500);
+    // The head is cut: the name's end is on no page but where a part shows the name itself.
+    if (part != 0) EXPECT_EQ(std::string::npos, words.find("XXXXXXXXXX")) << words.substr(0, 500);
+  }
+}
+
 // The additional information in the Jednostka inna form, whose income-tax amounts the 1-0E schemas give in
 // thousands, says so on paper in a micro entity's statement as in a small one's; the micro kind's own form
 // names the kind.

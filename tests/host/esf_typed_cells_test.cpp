@@ -4,9 +4,15 @@
 // nothing of that window stored (another change made in it included); judged by the rows before and after.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
@@ -109,6 +115,9 @@ TEST_F(EsfTypedCellsTest, EachCellStoresWhatWasTypedOrRefusesItWithItsReason) {
       {"date", thousandsFile, 0, date, "2025-02-30", "", noDay + "2025-02-30."},
       {"date", thousandsFile, 0, date, "abc", "", "Niepoprawna data."},
       {"date", thousandsFile, 0, date, "1200,50", "", "Niepoprawna data."},
+      // A start past the period's end is refused at it, as a date that is no day is.
+      {"date", thousandsFile, 0, date, "2019-01-01", "",
+       "Data początkowa nie może być późniejsza niż data końcowa (2018-12-31)."},
       // A text is stored as typed, its blanks included; one longer than its column, or a required one left
       // empty, is stored and said at its field, and the approval refuses it.
       {"text", thousandsFile, 0, name, " Nowa  Spółka ", "<dtsf:NazwaFirmy> Nowa  Spółka </dtsf:NazwaFirmy>", ""},
@@ -163,6 +172,99 @@ TEST_F(EsfTypedCellsTest, ARequiredFieldEmptiedIsStoredWithItsWarning) {
   EXPECT_EQ("", err_.str());
   EXPECT_NE(std::string::npos, StoredPart(0).find("<dtsf:NazwaFirmy/>"));
   EXPECT_EQ(1, Run({"approve", "1", "--date", "2026-03-10", "--answer", "yes"})) << out_.str() << err_.str();
+}
+
+// A value in thousands stored with a fraction (an import answered "yes" takes one) is shown as stored and
+// written back so when nobody changed it; a whole number typed over it is stored as typed.
+TEST_F(EsfTypedCellsTest, AThousandsCellShowsWhatIsStoredAndStoresWhatIsTyped) {
+  std::string text;
+  {
+    std::ifstream in(std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/mala_10e_inna.xml");
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const size_t total = text.find("<dtsf:KwotaA>3</dtsf:KwotaA>", text.find("<dtsf:P_ID_2>"));
+  ASSERT_NE(std::string::npos, total);
+  text.replace(total, 28, "<dtsf:KwotaA>1234.7</dtsf:KwotaA>");
+  const std::string file = dir_ + "/ulamek.xml";
+  std::ofstream(file) << text;
+  ASSERT_EQ(0, Run({"import", file, "--answer", "yes", "--answer", "yes"})) << out_.str() << err_.str();
+  const std::string base = db_, taxPage = "select=1000=1,key=tab,";
+  const std::string stored = "<dtsf:P_ID_2><dtsf:Kwota><dtsf:RB><dtsf:KwotaA>";
+  const struct {
+    const char* what;
+    std::string steps;
+    std::string shown;  // in the cell as the window last showed it
+    std::string held;
+  } cases[] = {
+      {"another cell changed", "cell=26237/26001=16:4,type=26237/26001=7,key=enter,", "1234.7", stored + "1234.7<"},
+      {"typed over", "cell=26237/26001=6:4,type=26237/26001=1235,key=enter,", "1235", stored + "1235<"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_ = dir_ + "/ulamek" + std::to_string(++n) + ".db";
+    CopyDatabase(base, db_);
+    ASSERT_EQ(0, Run({"edit-part", "1", "5", "--dialog", "26246:" + taxPage + c.steps + "ok"}))
+        << out_.str() << err_.str();
+    const std::string said = out_.str();
+    EXPECT_NE(std::string::npos, said.find("| <dtsf:RB> |  | " + c.shown + " |", said.rfind("after the steps")))
+        << said;
+    const std::string part = Flat(StoredPart(5));
+    EXPECT_NE(std::string::npos, part.find(c.held)) << part.substr(0, 3000);
+  }
+}
+
+// Every amount of a part's position grid cleared: the part still holds its element and the positions the
+// schema requires of it, each cleared amount said at its cell; never a document without its element.
+TEST_F(EsfTypedCellsTest, APartWhoseAmountsAreAllClearedKeepsItsElement) {
+  const std::string data = std::string(ESF_SOURCE_DIR) + "/tests/statement/statement_xml_data/";
+  const struct {
+    const char* file;
+    long part;
+    std::vector<std::string> held;  // elements the part holds after
+  } cases[] = {
+      {"mala_12.xml", 1, {"<tns:BilansJednostkaMala ", "<jma:Aktywa", "<jma:Pasywa"}},
+      {"mala_12.xml", 2, {"<tns:RZiSJednostkaMala ", "<jma:RZiSKalk>", "<jma:J", "<jma:L"}},
+      {"mala_10e.xml", 2, {"<tns:RZiSJednostkaMala ", "<jma:RZiSPor>", "<jma:H", "<jma:J"}},
+      {"mikro_12.xml", 1, {"<tns:BilansJednostkaMikro ", "<jmi:Aktywa", "<jmi:Pasywa"}},
+      {"mikro_12.xml", 2, {"<tns:RZiSJednostkaMikro ", "<jmi:F"}},
+      {"op_12.xml", 1, {"<tns:BilansJednostkaOp ", "<jop:Aktywa", "<jop:Pasywa"}},
+      {"op_12.xml", 2, {"<tns:RZiSJednostkaOp ", "<jop:M", "<jop:O"}},
+  };
+  std::map<std::string, std::string> imported;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " part " + std::to_string(c.part));
+    std::string& base = imported[c.file];
+    if (base.empty()) {
+      base = db_ = dir_ + "/wyczyszczone" + std::to_string(imported.size()) + ".db";
+      ASSERT_EQ(0, Run({"init"}));
+      ASSERT_EQ(0, Run({"import", data + c.file, "--answer", "yes", "--answer", "yes"})) << err_.str();
+    }
+    db_ = dir_ + "/przypadek" + std::to_string(++n) + ".db";
+    CopyDatabase(base, db_);
+    // Each cell of the amounts' columns of each row of the grid, as the window shows it, cleared.
+    (void)Run({"edit-part", "1", std::to_string(c.part), "--dialog", "26246:cancel"});  // only to be shown
+    std::istringstream shown(out_.str());
+    std::string line, steps;
+    long rows = 0, columns = 0;
+    while (std::getline(shown, line)) {
+      if (line.find("columns: ") != std::string::npos && !columns)
+        columns = long(std::count(line.begin(), line.end(), '|')) + 1;
+      if (line.rfind("        ", 0) == 0 && line.size() > 8 && std::isdigit(static_cast<unsigned char>(line[8])))
+        ++rows;
+    }
+    ASSERT_GT(rows, 0) << out_.str();
+    for (long r = 1; r <= rows; ++r)
+      for (long col = 3; col <= columns; ++col)
+        steps += "cell=26001=" + std::to_string(r) + ":" + std::to_string(col) + ",menu=26001=16590,";
+    ASSERT_EQ(0, Run({"edit-part", "1", std::to_string(c.part), "--dialog", "26246:" + steps + "ok"})) << err_.str();
+    EXPECT_TRUE(
+        Said("error tip at 26001 [Błąd]: Pole w kolumnie 'Kwota na dzień kończący bieżący rok obrotowy' "
+             "nie może być puste."));
+    const std::string part = StoredPart(c.part);
+    for (const std::string& element : c.held) EXPECT_NE(std::string::npos, part.find(element)) << element << part;
+  }
 }
 
 }  // namespace

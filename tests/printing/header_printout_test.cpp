@@ -347,7 +347,7 @@ TEST_F(ElementPrintoutTest, NothingToPrintAndDamagedElements) {
   auto broken = LoadHeader(id);
   SetErrorInfo(0, nullptr);
   EXPECT_EQ(E_FAIL, broken.Api()->DrukujElement(RE_BILANS, 0, 1, 0, 0, nullptr, 0));
-  EXPECT_NE(std::string::npos, LastError().find("uszkodzony")) << LastError();
+  EXPECT_NE(std::string::npos, LastError().find("Zapisany XML elementu \"Bilans\" nie jest poprawny")) << LastError();
 }
 
 }  // namespace
