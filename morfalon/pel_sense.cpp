@@ -75,14 +75,41 @@ void CPelSenseSub::ShowChoiceText(const std::string& text) {
   m_bShowing = false;
 }
 
-void CPelSenseSub::SetText(const _variant_t& id) {
-  HideList();
+std::string CPelSenseSub::RecordText(const _variant_t& id) {
   std::string text;
   if (!IsEmptyId(id) && m_pTrafnik) {
     BSTR found = nullptr;
     if (m_pTrafnik->GetText(id, &found) == S_OK && found) text = _com_util::ToUtf8(found);
     SysFreeString(found);
   }
+  return text;
+}
+
+bool CPelSenseSub::FindWholeText(const std::string& text, _variant_t* id) {
+  if (text.empty() || !m_pTrafnik) return false;
+  // The records found begin with the text in any case, those whose whole text it is first: one of them must
+  // be spelt as typed, and no other.
+  CComPtr<IDispatch> dispatch;
+  _RecordsetPtr rows;
+  if (FAILED(m_pTrafnik->Find(_bstr_t(text.c_str()), &dispatch)) || !dispatch ||
+      FAILED(dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&rows))))
+    return false;
+  _variant_t found;
+  int exact = 0;
+  for (; !rows->GetadoEOF(); rows->MoveNext()) {
+    if (Utf8(rows->GetCollect(_variant_t(1L))) != text) continue;
+    const _variant_t record = rows->GetCollect(_variant_t(0L));
+    found.ChangeType(VT_I4, &record);
+    ++exact;
+  }
+  if (exact != 1) return false;
+  *id = found;
+  return true;
+}
+
+void CPelSenseSub::SetText(const _variant_t& id) {
+  HideList();
+  const std::string text = RecordText(id);
   m_id = id;
   ShowChoiceText(text);
 }
@@ -93,23 +120,8 @@ CPelSenseSub::Typed CPelSenseSub::TakeTypedText() {
   GetWindowText(shown);
   const std::string text = shown.str();
   if (text.empty() || text == m_strText) return Typed::kChosen;
-  if (!m_pTrafnik) return Typed::kUnknown;
-  // The records found begin with the text in any case, those whose whole text it is first: one of them must
-  // be spelt as typed, and no other.
-  CComPtr<IDispatch> dispatch;
-  _RecordsetPtr rows;
-  if (FAILED(m_pTrafnik->Find(_bstr_t(text.c_str()), &dispatch)) || !dispatch ||
-      FAILED(dispatch->QueryInterface(IID__Recordset, reinterpret_cast<void**>(&rows))))
-    return Typed::kUnknown;
   _variant_t found;
-  int exact = 0;
-  for (; !rows->GetadoEOF(); rows->MoveNext()) {
-    if (Utf8(rows->GetCollect(_variant_t(1L))) != text) continue;
-    const _variant_t id = rows->GetCollect(_variant_t(0L));
-    found.ChangeType(VT_I4, &id);
-    ++exact;
-  }
-  if (exact != 1) return Typed::kUnknown;
+  if (!FindWholeText(text, &found)) return Typed::kUnknown;
   HideList();
   ShowChoiceText(text);
   SetIDInternal(found);

@@ -68,6 +68,10 @@ class CPelSenseSub : public CWnd {
   // (its parent told); or it names no record, or several.
   enum class Typed { kChosen, kTaken, kUnknown };
   [[nodiscard]] Typed TakeTypedText();
+  // Without the edit: the text of the record whose id the value holds (empty for none), and the id of
+  // the one record whose whole text the text is, spelt as typed (false when it names none, or several).
+  std::string RecordText(const _variant_t& id);
+  [[nodiscard]] bool FindWholeText(const std::string& text, _variant_t* id);
   // The select SQL the lookup window lists (first column the id, second the text); empty: its own.
   void SetLookupExternalFilter(const char* sql);
   const std::string& GetLookupExternalFilter() const { return m_strExternalFilter; }

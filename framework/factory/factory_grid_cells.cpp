@@ -23,7 +23,7 @@ CGXComboBox* CreatePickList(IFactoryObjectField* field, CGXGridCore* grid) {
   auto* select = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect");
   if (!select) return nullptr;
   _RecordsetPtr rows = OpenHostSelect(ReplaceFilterPlaceholder(select->GetSql(), L""));
-  auto combo = std::make_unique<CGXComboBox>(grid);
+  auto combo = std::make_unique<CFactoryObjectPickCell>(grid);
   for (; !rows->GetadoEOF(); rows->MoveNext())
     combo->AddEntry(CellText(rows->GetCollect(_variant_t(1L))), CellText(rows->GetCollect(_variant_t(0L))));
   return combo.release();
@@ -31,7 +31,109 @@ CGXComboBox* CreatePickList(IFactoryObjectField* field, CGXGridCore* grid) {
 
 // The grid a lookup column's field fills; the user-interface thread's only.
 CGXGridCore* g_lookupGrid = nullptr;
+
+// The refusal of a text that is no record's whole text, in the lookup field's words.
+std::wstring NotOneRecord(const std::wstring& text) {
+  return L"\"" + text + L"\" nie jest całym tekstem jednej pozycji; wybierz ją z listy.";
+}
+
+std::wstring IdText(const _variant_t& id) {
+  _variant_t text;
+  text.ChangeType(VT_BSTR, &id);
+  return std::wstring(text.bstrVal, SysStringLen(text.bstrVal));
+}
 }  // namespace
+
+std::wstring CFactoryObjectPickCell::ChosenId() {
+  const Entry* entry = GetChosen();
+  return entry ? _com_util::FromUtf8(entry->data.str()) : std::wstring();
+}
+
+bool CFactoryObjectPickCell::RecordOfText(const std::wstring& text, const std::wstring& chosen, std::wstring* id,
+                                          std::wstring* why) {
+  id->clear();
+  if (text.empty()) return true;
+  const CString typed(_com_util::ToUtf8(text).c_str());
+  const Entry* found = nullptr;
+  if (chosen.empty() || chosen != text) {
+    // As the pick-list field finds a typed text: as it is spelt, else in any case of its letters; a text that
+    // several entries show names none of them.
+    CString folded = typed;
+    folded.MakeLower();
+    const Entry* exact = nullptr;
+    const Entry* anyCase = nullptr;
+    int exactCount = 0, anyCaseCount = 0;
+    for (const Entry& entry : GetEntries()) {
+      if (entry.text == typed) exact = &entry, ++exactCount;
+      if (CString(entry.text).MakeLower() == folded) anyCase = &entry, ++anyCaseCount;
+    }
+    found = exactCount == 1 ? exact : exactCount == 0 && anyCaseCount == 1 ? anyCase : nullptr;
+    if (!found) {
+      *why = NotOneRecord(text);
+      return false;
+    }
+  }
+  *id = found ? _com_util::FromUtf8(found->data.str()) : text;
+  return true;
+}
+
+CPelSenseSubExtFilter& CFactoryObjectLookupCell::Search() {
+  if (!m_search) {
+    m_search = std::make_unique<CPelSenseSubExtFilter>();
+    m_search->SetField(m_pField);
+    // A field without its select finds nothing: every typed text is refused, every id shown as it is.
+    if (auto* select = FieldAs<IFactoryObjectFieldSelect>(m_pField, "IFactoryObjectFieldSelect"))
+      m_search->InitKind(m_kind, ReplaceFilterPlaceholder(select->GetSql(), L"", L"1=1"));
+  }
+  return *m_search;
+}
+
+CString CFactoryObjectLookupCell::GetDisplayText(const CGXStyle& style) {
+  const CString& value = style.GetValue();
+  LONG id = 0;
+  if (value.IsEmpty() || !ParseWholeNumber<LONG>(_com_util::FromUtf8(value.str()), std::numeric_limits<LONG>::min(),
+                                                 std::numeric_limits<LONG>::max(), &id))
+    return value;
+  try {
+    const std::string text = Search().RecordText(_variant_t(id));
+    // An id no record has is shown as it is stored.
+    return text.empty() ? value : CString(text.c_str());
+  } catch (const _com_error&) {
+    // Drawing asks for texts all the time: a record that cannot be read shows its id.
+    return value;
+  }
+}
+
+void CFactoryObjectLookupCell::SetCurrentText(const CString& text) {
+  m_chosen.Clear();
+  CGXEditControl::SetCurrentText(text);
+}
+
+void CFactoryObjectLookupCell::Reset() {
+  m_chosen.Clear();
+  CGXEditControl::Reset();
+}
+
+std::wstring CFactoryObjectLookupCell::ChosenId() {
+  return m_chosen.vt == VT_EMPTY ? std::wstring() : IdText(m_chosen);
+}
+
+bool CFactoryObjectLookupCell::RecordOfText(const std::wstring& text, const std::wstring& chosen, std::wstring* id,
+                                            std::wstring* why) {
+  id->clear();
+  if (text.empty()) return true;
+  if (!chosen.empty() && chosen == text) {
+    *id = text;
+    return true;
+  }
+  _variant_t found;
+  if (!Search().FindWholeText(_com_util::ToUtf8(text), &found)) {
+    *why = NotOneRecord(text);
+    return false;
+  }
+  *id = IdText(found);
+  return true;
+}
 
 BOOL CFactoryObjectCheckCell::GetValue(CString& text) {
   auto* grid = dynamic_cast<CGXAdoGrid*>(m_pGrid);
@@ -68,9 +170,8 @@ HRESULT CFactoryObjectLookupCell::ShowLookup() {
     if (hr != S_OK) return hr;
     const _variant_t& chosen = sense.GetID();
     if (chosen.vt == VT_EMPTY || chosen.vt == VT_NULL || !m_pGrid->StartEditing()) return S_FALSE;
-    _variant_t chosenText;
-    chosenText.ChangeType(VT_BSTR, &chosen);
-    SetCurrentText(CString(_com_util::ToUtf8(chosenText.bstrVal).c_str()));
+    SetCurrentText(CString(_com_util::ToUtf8(IdText(chosen)).c_str()));
+    m_chosen = chosen;
     return m_pGrid->TransferCurrentCell(TRUE, GX_UPDATENOW, TRUE) ? S_OK : S_FALSE;
   } catch (const _com_error& e) {
     return e.Error();
@@ -115,7 +216,10 @@ CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid
 }
 
 bool TypedCellValue(_Recordset* rs, short field, const std::wstring& text, _variant_t* value, std::wstring* why) {
-  FieldPtr column = rs->GetFields()->GetItem(LONG(field));
+  return TypedColumnValue(rs->GetFields()->GetItem(LONG(field)), _variant_t(text.c_str()), value, why);
+}
+
+bool TypedColumnValue(Field* column, const VARIANT& given, _variant_t* value, std::wstring* why) {
   const DataTypeEnum type = column->GetType();
   VARTYPE vt = VT_EMPTY;
   LONG size = 0;
@@ -147,22 +251,26 @@ bool TypedCellValue(_Recordset* rs, short field, const std::wstring& text, _vari
       vt = VT_BSTR;
       size = std::max(0L, long(column->GetDefinedSize()));
       break;
-    default:
-      *value = text.empty() ? _variant_t() : _variant_t(text.c_str());
-      if (text.empty()) value->vt = VT_NULL;
+    default: {
+      const bool none = given.vt == VT_EMPTY || given.vt == VT_NULL ||
+                        (given.vt == VT_BSTR && (!given.bstrVal || !SysStringLen(given.bstrVal)));
+      *value = none ? _variant_t() : _variant_t(given);
+      if (none) value->vt = VT_NULL;
       return true;
+    }
   }
   const TypedRule rule = FieldRule(vt, size);
-  const TypedValue read = ReadTypedText(std::wstring_view(text), rule);
+  const TypedValue read = ReadTypedVariant(given, rule);
   if (!read.Taken()) {
     *why = _com_util::FromUtf8(read.why);
     return false;
   }
-  if (text.empty()) {
+  if (read.empty) {
     *value = _variant_t();
     value->vt = VT_NULL;
   } else if (rule.kind == TypedKind::Text) {
-    *value = _variant_t(text.c_str());
+    // A text is kept as given, blanks and all.
+    *value = _variant_t(read.text.c_str());
   } else {
     *value = read.Variant();
     if (value->vt == VT_I8 && type != adBigInt) *value = _variant_t(LONG(value->llVal));

@@ -3,7 +3,10 @@
 // kinds get their own; text and the other kinds keep the grid's default control.
 #pragma once
 
+#include <memory>
+
 #include "framework/factory/factory_object.h"
+#include "framework/factory/factory_trafnik_dlg.h"
 #include "platform/grid/gxcore.h"
 
 // A date typed into a cell.
@@ -19,12 +22,34 @@ class CFactoryObjectCheckCell : public CGXCheckBox {
   BOOL GetValue(CString& text) override;
 };
 
-struct FactoryLookupKind;
+// A cell holding the id of a record of the host and showing the record's text. Its editor holds either
+// the id of a record chosen from its list or window, or a text typed, which stands only for the one
+// record whose whole text it is, as in a lookup field: never for the record whose id the digits make.
+class CFactoryObjectRecordCell {
+ public:
+  virtual ~CFactoryObjectRecordCell() = default;
+  // The id the editor holds because a record was chosen, in digits; empty when what it holds was typed.
+  virtual std::wstring ChosenId() = 0;
+  // The id of the record the editor's text stands for, in digits (empty for an empty text): the chosen one's
+  // when the text is its id (chosen as ChosenId answered before the edit ended); false with the reason in the
+  // person's words when it names no record, or several.
+  [[nodiscard]] virtual bool RecordOfText(const std::wstring& text, const std::wstring& chosen, std::wstring* id,
+                                          std::wstring* why) = 0;
+};
 
-// A cell holding the id of a record of the host: the host's lookup window of the field's record kind
-// fills it. The window lists the field's select SQL without its filter (the filter is the owner
-// object's, not the position's), with the cell's record chosen.
-class CFactoryObjectLookupCell : public CGXEditControl {
+// A pick list's cell: the entries are the rows of the field's select SQL.
+class CFactoryObjectPickCell : public CGXComboBox, public CFactoryObjectRecordCell {
+ public:
+  using CGXComboBox::CGXComboBox;
+  std::wstring ChosenId() override;
+  [[nodiscard]] bool RecordOfText(const std::wstring& text, const std::wstring& chosen, std::wstring* id,
+                                  std::wstring* why) override;
+};
+
+// A lookup-while-typing field's cell: the host's lookup window of the field's record kind fills it. The
+// window lists the field's select SQL without its filter (the filter is the owner object's, not the
+// position's), with the cell's record chosen; a typed text is looked for as the field's search finds it.
+class CFactoryObjectLookupCell : public CGXEditControl, public CFactoryObjectRecordCell {
  public:
   CFactoryObjectLookupCell(CGXGridCore* grid, IFactoryObjectField* field, const FactoryLookupKind& kind)
       : CGXEditControl(grid), m_pField(field), m_kind(kind) {}
@@ -32,10 +57,22 @@ class CFactoryObjectLookupCell : public CGXEditControl {
   // chosen record's id is stored as a typed value is (TransferCurrentCell); S_OK then, S_FALSE when
   // nothing was chosen or the cell is not this control's, else the failure (already shown).
   [[nodiscard]] HRESULT ShowLookup();
+  CString GetDisplayText(const CGXStyle& style) override;
+  void SetCurrentText(const CString& text) override;
+  void Reset() override;
+  std::wstring ChosenId() override;
+  [[nodiscard]] bool RecordOfText(const std::wstring& text, const std::wstring& chosen, std::wstring* id,
+                                  std::wstring* why) override;
 
  private:
+  // The field's search over its SQL without the filter, made when first needed.
+  CPelSenseSubExtFilter& Search();
+
   IFactoryObjectField* m_pField;
   const FactoryLookupKind& m_kind;
+  std::unique_ptr<CPelSenseSubExtFilter> m_search;
+  // The id the editor holds because it was chosen in the window (Empty otherwise).
+  _variant_t m_chosen;
 };
 
 // The grid whose current cell a lookup column's field fills when asked to (IFactoryObjectFieldTrafnik
@@ -65,3 +102,6 @@ CGXControl* CreateFieldCellControl(IFactoryObjectField* field, CGXGridCore* grid
 // column cannot take; a column of another type takes the text for the recordset to convert.
 [[nodiscard]] bool TypedCellValue(_Recordset* rs, short field, const std::wstring& text, _variant_t* value,
                                   std::wstring* why);
+// A value given for a recordset column (a script's, of any type) read as a typed text is: the same reader,
+// the same rule and the same reasons.
+[[nodiscard]] bool TypedColumnValue(Field* column, const VARIANT& given, _variant_t* value, std::wstring* why);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <string_view>
 
 #include "framework/factory/factory_definitions.h"
 #include "framework/factory/factory_grid_cells.h"
@@ -12,6 +13,16 @@
 
 namespace {
 const CPelListInfo kFieldGrid = {"FieldGrid", nullptr};
+
+// Whether the text is a whole line of a list's "\n"-separated texts.
+bool IsListItem(std::string_view list, std::string_view text) {
+  for (size_t start = 0;;) {
+    const size_t end = list.find('\n', start);
+    if (list.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start) == text) return true;
+    if (end == std::string_view::npos) return false;
+    start = end + 1;
+  }
+}
 }  // namespace
 
 // ---- the container -------------------------------------------------------------------------------
@@ -248,8 +259,9 @@ BOOL CFactoryObjectEditGrid::OnFlushCellValue(ROWCOL row, ROWCOL col, LPCTSTR te
   const short field = GetFieldFromCol(col);
   const CCustColCfg* column = ColumnOfField(field);
   _Recordset* rs = OnGetRecordset();
-  // A list's cell stores the number of the item shown: the grid's own reading.
-  if (!rs || field < 0 || !text || (column && column->kind == PCC_KIND_LIST))
+  // A list's cell stores the number of the item shown: the grid's own reading of an item's text. Any other
+  // text is read as its column's type reads it (a check box's: tak or nie), or refused with its reason.
+  if (!rs || field < 0 || !text || (column && column->kind == PCC_KIND_LIST && IsListItem(column->valueList, text)))
     return CEditGrid::OnFlushCellValue(row, col, text);
   const std::wstring typed = _com_util::FromUtf8(text);
   _variant_t value;

@@ -332,7 +332,11 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnStartEditing(ROWCOL row, ROWCOL col) {
 template <class TGrid>
 BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
   CString typed;
-  if (CGXControl* control = this->GetCurrentCellControl()) control->GetCurrentText(typed);
+  CGXControl* control = this->GetCurrentCellControl();
+  if (control) control->GetCurrentText(typed);
+  // Whether a record's cell holds a record chosen, asked before ending the edit forgets it.
+  auto* records = dynamic_cast<CFactoryObjectRecordCell*>(control);
+  const std::wstring chosen = records ? records->ChosenId() : std::wstring();
   std::wstring text(CStringW(typed.GetString()).GetString());
   const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
   while (!text.empty() && space(text.back())) text.pop_back();
@@ -361,10 +365,13 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
                                        return e->BeforeRowCellChange(n, r, hookName, hookText, a);
                                      });
     if (!allowed) return TRUE;
-    // Read before a row is added for it: a text the column cannot take adds no position.
+    // Read before a row is added for it: a text the column cannot take adds no position. A record's
+    // column takes the record the text names, as its type takes the record's id.
     _variant_t value;
     std::wstring why;
-    if (!TypedCellValue(rs, index, text, &value, &why)) {
+    std::wstring stored = text;
+    if ((records && !records->RecordOfText(text, chosen, &stored, &why)) ||
+        !TypedCellValue(rs, index, stored, &value, &why)) {
       Refusal =
           L"kolumna " +
           (field ? LabelInText(field->GetColumnCaption()) : std::wstring(static_cast<const wchar_t*>(fieldName))) +

@@ -1,7 +1,10 @@
 #include "framework/factory/zqa_position.h"
 
+#include "framework/factory/factory_field_dlg.h"
+#include "framework/factory/factory_grid_cells.h"
 #include "framework/factory/factory_helpers.h"
 #include "framework/module/rt_base.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/rt_instance.h"
 #include "platform/com/comdef.h"
 
@@ -101,7 +104,16 @@ HRESULT CZQAObiektDefiniowalnyPozycja::SetValue(VARIANT name, VARIANT value) {
   AFX_MANAGE_STATE(VktModuleState());
   try {
     FactoryFieldPtr field = FindField(name);
-    RowRecordset()->PutCollect(_variant_t(field->GetColumnName().c_str()), _variant_t(value));
+    // The value is read as the position's window reads a typed one: the column's type, its limits, its reasons.
+    FieldPtr column = RowRecordset()->GetFields()->GetItem(_variant_t(field->GetColumnName().c_str()));
+    _variant_t stored;
+    std::wstring why;
+    if (!TypedColumnValue(column, value, &stored, &why)) {
+      const std::wstring label = LabelInText(field->GetLabel());
+      return ReportErrorText(CLSID_NULL, __uuidof(ZQA::ObiektDefiniowalnyPozycja), DISP_E_TYPEMISMATCH,
+                             (label.empty() ? field->GetName() : label) + L": " + why);
+    }
+    column->PutValue(stored);
     CComPtr<IFactoryObjectData> data = QueryObjectInterface<IFactoryObjectData>(m_pRow);
     if (!data) return E_POINTER;
     CComPtr<IUnknown> ownerUnknown;

@@ -257,6 +257,12 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
     Error(line, "a label field needs its text");
     ok = false;
   }
+  // A number is the object's, given by its definition's format and checked unique among the objects: a
+  // position has none of its own, and nothing would keep two positions from holding the same one.
+  if (kind == 9 && definitionSubtype_) {
+    Error(line, "a number field (kind 9) belongs to an object, not to a subtype's positions");
+    ok = false;
+  }
   // The value column: one of the table's that holds the kind's values.
   const ColumnType needs = KindColumn(kind);
   if (needs == ColumnType::kNone) {

@@ -272,6 +272,10 @@ TypedValue ReadTypedVariant(const VARIANT& value, const TypedRule& rule) {
         return Refused(v, rule.kind == TypedKind::Amount ? TooManyDigits(WholeDigits(rule)) : RangeText(rule));
       wchar_t buf[64];
       std::swprintf(buf, 64, L"%.4f", d);
+      // Four places hold the double whole when they give it back to its last bits (0.1 + 0.2 is 0.3); a
+      // finer fraction (0.00001) is refused as typed places are, never rounded away.
+      if (std::fabs(std::wcstod(buf, nullptr) - d) > std::fabs(d) * 4 * std::numeric_limits<double>::epsilon())
+        return Refused(v, rule.kind == TypedKind::Amount ? TooManyPlaces(rule) : RangeText(rule));
       return ReadTypedText(std::wstring_view(buf), rule);
     }
     if (value.vt == VT_UI8 && value.ullVal > static_cast<unsigned long long>(std::numeric_limits<long long>::max()))

@@ -65,14 +65,25 @@ CString CGXComboBox::GetDisplayText(const CGXStyle& style) {
 
 BOOL CGXComboBox::Choose(const CString& text) {
   if (!m_pGrid || !m_pGrid->IsCurrentCell(m_nRow, m_nCol) || !m_pGrid->StartEditing()) return FALSE;
-  for (const Entry& e : m_entries)
-    if (e.text == text) {
+  for (size_t i = 0; i < m_entries.size(); ++i)
+    if (const Entry& e = m_entries[i]; e.text == text) {
       SetCurrentText(e.data);
+      m_nChosen = i;
       if (CWnd* wnd = m_pGrid->GridWnd(); wnd && wnd->m_hWnd)
         wnd->SendMessage(WM_COMMAND, MAKEWPARAM(0, CBN_SELENDOK), 0);
       return TRUE;
     }
   return FALSE;
+}
+
+void CGXComboBox::SetCurrentText(const CString& text) {
+  m_nChosen = size_t(-1);
+  CGXControl::SetCurrentText(text);
+}
+
+void CGXComboBox::Reset() {
+  m_nChosen = size_t(-1);
+  CGXControl::Reset();
 }
 
 // ---- CGXGridCore ---------------------------------------------------------------------------------

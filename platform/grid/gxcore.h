@@ -129,9 +129,14 @@ class CGXComboBox : public CGXControl {
   // Chooses the entry with the text for the current cell; FALSE when there is none or the cell cannot
   // be edited.
   BOOL Choose(const CString& text);
+  // The entry whose data the editor holds because it was chosen; null once anything else was put there.
+  const Entry* GetChosen() const { return m_nChosen < m_entries.size() ? &m_entries[m_nChosen] : nullptr; }
+  void SetCurrentText(const CString& text) override;
+  void Reset() override;
 
  private:
   std::vector<Entry> m_entries;
+  size_t m_nChosen = size_t(-1);
 };
 
 class CGXGridCore {

@@ -2,6 +2,8 @@
 // dictionary's "+") over an office's books in Polish and at an office's size, judged by the rows stored.
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
@@ -161,6 +163,89 @@ TEST_F(EsfObjectLookupsTest, ADictionarysPlusRefusesANameItHoldsInAnyCase) {
                     "32411:set=100=Śląskie,ok"}))
       << err_.str() << out_.str();
   EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM sl_Wojewodztwo WHERE woj_Nazwa = 'Śląskie'"));
+}
+
+// Every column of a subtype grid that holds a record (the pick lists, the five lookups, a dictionary, a
+// person) takes a text typed into its cell only as the whole text of one record, stores that record's id and
+// shows its text; digits that are some record's id but no record's text, or a text no record has, are refused
+// at the cell with the reason, and nothing of the object is stored. Each table holds a record whose text is
+// the other's id, so that an id taken for a text stores the wrong record.
+TEST_F(EsfObjectLookupsTest, ARecordColumnOfASubtypeGridTakesARecordsWholeTextOnly) {
+  Sql(L"INSERT INTO pd_Uzytkownik (uz_Id, uz_Nazwa) VALUES (31, '32'), (32, 'Łucja Beta');"
+      L"INSERT INTO kh_Kontrahent (kh_Id, kh_Nazwa) VALUES (31, '32'), (32, 'Łucja Beta');"
+      L"INSERT INTO tw_Towar (tw_Id, tw_Nazwa) VALUES (31, '32'), (32, 'Łucja Beta');"
+      L"INSERT INTO ks_Konto (ks_Id, ks_Numer) VALUES (31, '32'), (32, '201-1');"
+      L"INSERT INTO pr_Pracownik (pr_Id, pr_Nazwa) VALUES (31, '32'), (32, 'Łucja Beta');"
+      L"INSERT INTO dok_Dokument (dok_Id, dok_NumerPelny) VALUES (31, '32'), (32, 'FV/1/2026');"
+      L"INSERT INTO sl_Wojewodztwo (woj_Id, woj_Nazwa) VALUES (31, '32'), (32, 'Łucja Beta');");
+  // A pick list (4, 19, 20) finds a text in any case of its letters, as its field does; a lookup only as spelt.
+  const struct {
+    int kind;
+    const char* sql;
+    const char* text;  // the text of record 32
+    bool anyCase;
+  } kinds[] = {
+      {4, "SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}", "Łucja Beta", true},
+      {10, "SELECT kh_Id, kh_Nazwa FROM kh_Kontrahent WHERE {filtr}", "Łucja Beta", false},
+      {11, "SELECT tw_Id, tw_Nazwa FROM tw_Towar WHERE {filtr}", "Łucja Beta", false},
+      {12, "SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}", "201-1", false},
+      {13, "SELECT pr_Id, pr_Nazwa FROM pr_Pracownik WHERE {filtr}", "Łucja Beta", false},
+      {18, "SELECT dok_Id, dok_NumerPelny FROM dok_Dokument WHERE {filtr}", "FV/1/2026", false},
+      {19, "SELECT woj_Id, woj_Nazwa FROM sl_Wojewodztwo WHERE {filtr}", "Łucja Beta", true},
+      {20, "SELECT uz_Id, uz_Nazwa FROM pd_Uzytkownik WHERE {filtr}", "Łucja Beta", true},
+  };
+  for (const auto& k : kinds) {
+    SCOPED_TRACE(k.kind);
+    const std::string code = "S" + std::to_string(k.kind), subtype = std::to_string(100 + k.kind);
+    Load("object;" + code + ";Siatka\ntab;Dane\nfield;Tytul;0;Tytuł:;foo_Tekst\nfield;Pozycje;17;Pozycje:;;;" +
+         subtype + "\nobject;" + code + ".P;Pozycja;" + subtype + "\ntab;Pozycja\nfield;Rekord;" +
+         std::to_string(k.kind) + ";Rekord:;fopz_Wybor;" + k.sql + "\n");
+    Sql(L"DELETE FROM fo_Pozycja; DELETE FROM fo_Obiekt");
+    const auto typed = [&](const std::string& row, const std::string& text) {
+      return "cell=1001/1387=" + row + ":1,type=1001/1387=" + text + ",key=enter";
+    };
+    std::vector<std::string> refusals = {"31", "100"};
+    if (!k.anyCase) refusals.push_back(k.kind == 12 ? "201-" : "łucja beta");
+    for (const std::string& refused : refusals) {
+      SCOPED_TRACE(refused);
+      EXPECT_EQ(1, Run({"object", "new", code, "--dialog", "31021:set=1000/1387=x," + typed("1", refused) + ",ok"}));
+      EXPECT_TRUE(SaidAnywhere("Nie zapisano pola Pozycje: kolumna Rekord: \"" + refused +
+                               "\" nie jest całym tekstem jednej pozycji; wybierz ją z listy."))
+          << out_.str() << err_.str();
+      EXPECT_EQ(0, Value(L"SELECT COUNT(*) FROM fo_Obiekt") + Value(L"SELECT COUNT(*) FROM fo_Pozycja"));
+    }
+    ASSERT_EQ(0, Run({"object", "new", code, "--dialog",
+                      "31021:set=1000/1387=x," + typed("1", "32") + "," +
+                          typed("2", k.anyCase ? "łucja BETA" : k.text) + ",ok"}))
+        << err_.str() << out_.str();
+    EXPECT_EQ(31, Value(L"SELECT fopz_Wybor FROM fo_Pozycja WHERE fopz_Lp = 1"));
+    EXPECT_EQ(32, Value(L"SELECT fopz_Wybor FROM fo_Pozycja WHERE fopz_Lp = 2"));
+    EXPECT_EQ(2, Value(L"SELECT COUNT(*) FROM fo_Pozycja"));
+    // The grid shows the records' texts, never their ids.
+    (void)Run({"object", "edit", std::to_string(Value(L"SELECT foo_Id FROM fo_Obiekt"))});
+    EXPECT_TRUE(Said(" 1: 32\n")) << out_.str();
+    EXPECT_TRUE(Said(std::string(" 2: ") + k.text + "\n")) << out_.str();
+  }
+}
+
+// The list of positions (kind 16) takes a record's text typed over a stored position's cell as the editable
+// grid does, and keeps the position's record when the text is refused.
+TEST_F(EsfObjectLookupsTest, AListOfPositionsTakesARecordsTextTypedOverItsCell) {
+  Load(
+      "object;LISTA;Lista\ntab;Dane\nfield;Pozycje;16;Pozycje:;;;120\nobject;LISTA.P;Pozycja;120\ntab;Pozycja\n"
+      "field;Konto;12;Konto:;fopz_Wybor;SELECT ks_Id, ks_Numer FROM ks_Konto WHERE {filtr}\n");
+  Sql(L"INSERT INTO ks_Konto (ks_Id, ks_Numer) VALUES (20, '405'), (21, '20');"
+      L"INSERT INTO fo_Obiekt (foo_Id, foo_IdDefinicji) SELECT 1, fod_Id FROM fo_Definicja WHERE fod_Kod = 'LISTA';"
+      L"INSERT INTO fo_Pozycja (fopz_IdObiektu, fopz_IdPodtypu, fopz_Lp, fopz_Wybor) VALUES (1, 120, 1, 20)");
+  const auto typed = [](const std::string& text) {
+    return "31021:cell=1000/1387=1:1,type=1000/1387=" + text + ",key=enter,ok";
+  };
+  EXPECT_EQ(1, Run({"object", "edit", "1", "--dialog", typed("21")}));
+  EXPECT_TRUE(SaidAnywhere("kolumna Konto: \"21\" nie jest całym tekstem jednej pozycji")) << out_.str() << err_.str();
+  EXPECT_EQ(20, Value(L"SELECT fopz_Wybor FROM fo_Pozycja"));
+  ASSERT_EQ(0, Run({"object", "edit", "1", "--dialog", typed("20")})) << err_.str() << out_.str();
+  EXPECT_EQ(21, Value(L"SELECT fopz_Wybor FROM fo_Pozycja"));
+  EXPECT_EQ(1, Value(L"SELECT COUNT(*) FROM fo_Pozycja"));
 }
 
 }  // namespace

@@ -232,6 +232,8 @@ TEST_F(EsfObjectTest, AValueTheRowCannotTakeIsToldInPolishAtItsField) {
        "Nie zapisano pola Wiersze: kolumna Tekst: Tekst może mieć najwyżej 200 znaków, a ma 201."},
       {"an amount that is no number", "cell=1006/1387=1:2,type=1006/1387=abc",
        "Nie zapisano pola Wiersze: kolumna Kwota: Wpisz kwotę"},
+      {"a check box that is neither ticked nor not", "cell=1006/1387=1:4,type=1006/1387=abc",
+       "Nie zapisano pola Wiersze: kolumna Znacznik: Wpisz tak albo nie."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -310,6 +312,7 @@ TEST_F(EsfObjectTest, ATypedValueIsStoredAsTypedOrRefusedAtItsField) {
       {"a lookup's record", {page("select=12320=1,set=1003/1387=201,select=1003/32337=0")}, "Konto\t12\t9\n", ""},
       {"a dictionary's entry", {page("select=12320=1,pick=1006/1387=małopolskie")}, "Wojewodztwo\t19\t1\n", ""},
       {"a grid's amount", {cell("1:2", "1 200\\,50")}, "Uwagi\t15\t1: fow_Kwota=1200.5\n", ""},
+      {"a grid's check box typed", {cell("1:4", "tak")}, "Uwagi\t15\t1: fow_Znacznik=yes\n", ""},
       {"a grid's amount that is none", {cell("1:2", "abc")}, "", "Nie zapisano pola Uwagi: kolumna Kwota: Wpisz kwotę"},
       {"a grid's impossible date",
        {cell("1:3", "2025-02-30")},

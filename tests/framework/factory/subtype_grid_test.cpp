@@ -84,9 +84,9 @@ inline VKT_RECORDSET_DESC kPositionSets[] = {
 // A position item: its values are its one row; its dialog writes "po edycji" and answers as told.
 class FakePosition : public CComVktObject {
  public:
-  FakePosition(Log* log, LONG id, const wchar_t* text, bool extra = false) : data(log), log_(log) {
+  FakePosition(Log* log, LONG id, const wchar_t* text, bool extra = false, bool cells = false) : data(log), log_(log) {
     EXPECT_EQ(S_OK, SetDescriptors(kPositionSets, 1));
-    _RecordsetPtr rs = PositionsRecordset(extra);
+    _RecordsetPtr rs = PositionsRecordset(extra, cells);
     AddPositionRow(rs, id, text);
     EXPECT_EQ(S_OK, PutRecordset(0, rs));
   }
@@ -875,6 +875,59 @@ TEST_F(PositionObject, AValueOfAPositionWithoutOwnerStaysUnannounced) {
   EXPECT_EQ(object->SetValue(_variant_t(L"Opis"), _variant_t(L"sama")), E_FAIL);
   EXPECT_EQ(Opis(position().GetRecordset(0)), L"sama");
   EXPECT_TRUE(log.empty());
+}
+
+// A script's value is read as the position's window reads a typed one, by the column's type: what it takes is
+// stored as it is, what it refuses leaves the position as it was and says why, as the window would.
+TEST_F(PositionObject, AScriptsValueIsReadAsTheWindowReadsATypedOne) {
+  AddField(subtype, *subtype.TabPages[0], &log, FO_DATE, L"Data", L"data");
+  FakePosition dated(&log, 1, L"pierwsza", false, true);
+  dated.data.owner = &owner;
+  CComPtr<ZQA::ObiektDefiniowalnyPozycja> script =
+      CZQAObiektDefiniowalnyPozycjaPreview::Create(static_cast<IVktItem*>(&dated), field.get());
+  const auto amount = [](long long tenThousandths) {
+    CY cy{};
+    cy.int64 = tenThousandths;
+    return _variant_t(cy);
+  };
+  _variant_t null;
+  null.vt = VT_NULL;
+  const _variant_t refused;
+  const struct {
+    const wchar_t* field;
+    const wchar_t* column;
+    _variant_t given;
+    _variant_t stored;  // VT_EMPTY: refused, with the reason
+    const char* why;
+  } cases[] = {
+      {L"Kwota", L"kwota", _variant_t(L"1 200,50"), amount(12005000), ""},
+      {L"Kwota", L"kwota", _variant_t(1200.5), amount(12005000), ""},
+      {L"Kwota", L"kwota", _variant_t(0.1 + 0.2), amount(3000), ""},
+      {L"Kwota", L"kwota", null, null, ""},
+      {L"Kwota", L"kwota", _variant_t(0.00001), refused, "Kwota: Kwota może mieć najwyżej 4 miejsca po przecinku."},
+      {L"Kwota", L"kwota", _variant_t(L"abc"), refused, "Kwota: Wpisz kwotę"},
+      {L"Kwota", L"kwota", _variant_t(1e20), refused, "Kwota: Kwota może mieć najwyżej 15 cyfr"},
+      {L"Data", L"data", _variant_t(1.5), refused, "Data: Niepoprawna data."},
+      {L"Data", L"data", _variant_t(L"2025-02-30"), refused, "Data: Nie ma takiego dnia: 2025-02-30."},
+      {L"Opis", L"opis", _variant_t(std::wstring(41, L'x').c_str()), refused,
+       "Opis: Tekst może mieć najwyżej 40 znaków, a ma 41."},
+      {L"Opis", L"opis", _variant_t(L" z odstępem "), _variant_t(L" z odstępem "), ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(_com_util::ToUtf8(c.field) + " " + c.why);
+    const _variant_t before = dated.GetRecordset(0)->GetCollect(_variant_t(c.column));
+    const HRESULT hr = script->SetValue(_variant_t(c.field), c.given);
+    const _variant_t after = dated.GetRecordset(0)->GetCollect(_variant_t(c.column));
+    if (c.stored.vt == VT_EMPTY) {
+      EXPECT_EQ(hr, DISP_E_TYPEMISMATCH);
+      EXPECT_TRUE(after == before);
+      CGetErrorInfo info(hr, script, __uuidof(ZQA::ObiektDefiniowalnyPozycja));
+      EXPECT_EQ(info.Description().str().rfind(c.why, 0), 0u) << info.Description().str();
+    } else {
+      EXPECT_EQ(hr, S_OK);
+      EXPECT_TRUE(after == c.stored);
+    }
+  }
 }
 
 // A controller that knows only IDispatch reads and writes the position by name.

@@ -510,6 +510,7 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
       {"object;N;N\ntab;D\nfield;X;5;\n", "line 3: a label field needs its text"},
       {"object;N;N\ntab;D\nfield;X;16;X:\n", "line 3: a subtype grid needs the id of its subtype"},
       {"object;N;N;4\ntab;D\nfield;X;17;X:;;;4\n", "line 3: a subtype grid cannot show the positions of its own"},
+      {"object;N;N;4\ntab;D\nfield;X;9;X:;fopz_Tekst\n", "line 3: a number field (kind 9) belongs to an object"},
       {"object;N;N\ntab;D\nfield;X;3;X:;foo_Data;;5\n", "line 3: a field of kind 3 takes no id"},
       {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst;;;tak\n", "line 3: 'required' or nothing expected"},
       {"object;N;N\ntab;D\nfield;X;15;X:;;;;required\n", "line 3: a field of kind 15 has no value to require"},

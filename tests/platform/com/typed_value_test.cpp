@@ -119,6 +119,14 @@ TEST(TypedValue, AValueACellHoldsIsCheckedAsItIs) {
     SCOPED_TRACE(past);
     EXPECT_FALSE(ReadTypedVariant(_variant_t(past), thousands).Taken());
   }
+  // A double is taken when four places give it back whole (0.1 + 0.2 is 0.3); a finer fraction is refused as
+  // typed places are, never rounded away.
+  const TypedRule currency = TypedRule::Amount(4, 15);
+  EXPECT_EQ(ReadTypedVariant(_variant_t(0.1 + 0.2), TypedRule::Amount()).XmlText(), L"0.30");
+  EXPECT_EQ(ReadTypedVariant(_variant_t(-1234.5678), currency).XmlText(), L"-1234.5678");
+  for (double finer : {0.00001, 1234.56789, -0.00005})
+    EXPECT_EQ(ReadTypedVariant(_variant_t(finer), currency).why, "Kwota może mieć najwyżej 4 miejsca po przecinku.");
+  EXPECT_EQ(ReadTypedVariant(_variant_t(1234.00001), thousands).why, "Kwota nie może mieć części ułamkowej.");
   EXPECT_EQ(ReadTypedVariant(_variant_t(7LL), thousands).XmlText(), L"7");
   EXPECT_FALSE(ReadTypedVariant(_variant_t(1000000000000000LL), thousands).Taken());
   _variant_t null;
