@@ -75,9 +75,7 @@ void SetUpMethods(const sqlite3_io_methods* real) {
     return Real(f)->pMethods->xFileControl(Real(f), op, arg);
   };
   g_methods.xSectorSize = [](sqlite3_file* f) { return Real(f)->pMethods->xSectorSize(Real(f)); };
-  g_methods.xDeviceCharacteristics = [](sqlite3_file* f) {
-    return Real(f)->pMethods->xDeviceCharacteristics(Real(f));
-  };
+  g_methods.xDeviceCharacteristics = [](sqlite3_file* f) { return Real(f)->pMethods->xDeviceCharacteristics(Real(f)); };
   if (real->iVersion >= 2) {
     g_methods.xShmMap = [](sqlite3_file* f, int region, int size, int extend, void volatile** out) {
       return Real(f)->pMethods->xShmMap(Real(f), region, size, extend, out);
