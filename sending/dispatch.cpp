@@ -171,9 +171,21 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     LONG statement = 0;
     hr = GetFieldLong(L"sfw_IdNaglowka", &statement);
     _ConnectionPtr connection = VktOwnerConnection(owner_);
-    if (FAILED(hr) || !connection || !StoredRecordedSending(connection, statement, recorded)) {
+    if (FAILED(hr) || !connection) {
       text = "e-Sprawozdanie nie zostało wysłane: dane jego wysyłki zmienił w tym czasie inny użytkownik.";
       return FAILED(hr) ? hr : E_FAIL;
+    }
+    if (!StoredRecordedSending(connection, statement, recorded)) {
+      // The files under the package's names went with the sending to the one who settled it, who removes them
+      // (or has made its own under the same names): none of them is this run's to remove any more.
+      signedFile.m_bOwned = unsignedFile.m_bOwned = package.m_bOwned = false;
+      const std::wstring finished = StoredReferenceNumber(connection, statement);
+      text = finished.empty()
+                 ? "e-Sprawozdanie nie zostało wysłane: dane jego wysyłki zmienił w tym czasie inny użytkownik."
+                 : "e-Sprawozdanie nie zostało wysłane: jego wysyłkę dokończył w tym czasie inny proces. Numer "
+                   "referencyjny wysyłki: " +
+                       _com_util::ToUtf8(finished) + ".";
+      return E_FAIL;
     }
     CComBSTR referenceNo;
     // From here on the gateway may hold the package, whether or not its answer arrives: it stays stored (and

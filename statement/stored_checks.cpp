@@ -64,3 +64,10 @@ bool StoredRecordedSending(_Connection* connection, LONG headerId, const std::ws
                L"COALESCE(sfw_NrReferencyjny, '') = ''",
                {_variant_t(headerId), _variant_t(digest.c_str())}) > 0;
 }
+
+std::wstring StoredReferenceNumber(_Connection* connection, LONG headerId) {
+  const _variant_t number =
+      FirstValue(connection, L"SELECT sfw_NrReferencyjny FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?",
+                 {_variant_t(headerId)});
+  return number.vt == VT_BSTR && number.bstrVal ? std::wstring(number.bstrVal) : std::wstring();
+}

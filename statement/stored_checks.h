@@ -19,3 +19,5 @@
 [[nodiscard]] LONG StoredSendingCount(_Connection* connection, LONG headerId);
 // Whether the statement's sending row records the package of that digest as on its way.
 [[nodiscard]] bool StoredRecordedSending(_Connection* connection, LONG headerId, const std::wstring& digest);
+// The reference number stored in the statement's sending row ("" when there is none).
+[[nodiscard]] std::wstring StoredReferenceNumber(_Connection* connection, LONG headerId);

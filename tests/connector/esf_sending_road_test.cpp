@@ -336,6 +336,83 @@ TEST_F(EsfRoadTest, ASendWhoseLockWasTakenOverDoesNotCountTheOthersSendingAsItsO
   EXPECT_TRUE(HasPackage());
 }
 
+// A send held after recording its package, whose lease runs out while another process of the same computer (the
+// same temporary folder) takes it over and finishes the sending, removing the files named by the package: let go,
+// it says that another finished the sending, with the number the other stored, changes nothing, exit 1; the gateway
+// filed the statement once.
+TEST_F(EsfRoadTest, ASendFinishedByAnotherProcessOfTheSameComputerSaysSoWhenItGoesOn) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_EQ(0, Esf({"init"})) << output_;
+  for (int i = 1; i <= 2; ++i) {
+    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
+    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
+    ASSERT_EQ(0, Esf({"import", file})) << output_;
+    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
+  }
+  FiledElectronically();
+  const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
+  for (int i = 1; i <= 2; ++i) {
+    std::vector<std::string> sign = {"sign", std::to_string(i)};
+    sign.insert(sign.end(), anna.begin(), anna.end());
+    ASSERT_EQ(0, Esf(sign)) << output_;
+  }
+  const std::vector<std::string> send = {
+      ESF_BIN_DIR "/esf",      "--registry", registry_, "--db", db_, "send", "1", "--dialog", "26254:ok", "--dialog",
+      "30001:select=1000=0,ok"};
+  const std::string temporary = OwnTemporaryFolder("tmp-shared");
+  const std::string heldOut = dir_ + "/held.out";
+  const pid_t held = fork();
+  if (held == 0) {
+    setenv("ESF_HOLD_AT", "send:recorded", 1);
+    const int fd = open(heldOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : send) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  ASSERT_GT(held, 0);
+  int status = 0;
+  ASSERT_EQ(held, waitpid(held, &status, WUNTRACED));
+  ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(heldOut);
+  // Its lease runs out unrenewed; the row stays this computer's.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE pel_blokada SET leaseend = CAST(strftime('%s', 'now') AS INTEGER) - 1",
+                                    nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  ASSERT_EQ(0, Esf(std::vector<std::string>(send.begin() + 5, send.end()))) << output_;
+  const std::string finished = Sending();
+  ASSERT_EQ(0u, finished.rfind("2 1-", 0)) << finished;
+  ASSERT_TRUE(HasPackage());
+  const std::string log = LogLines(1);
+
+  kill(held, SIGCONT);
+  ASSERT_EQ(held, waitpid(held, &status, 0));
+  const std::string said = ReadFile(heldOut);
+  ASSERT_TRUE(WIFEXITED(status)) << said;
+  EXPECT_EQ(1, WEXITSTATUS(status)) << said;
+  EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+  EXPECT_EQ(std::string::npos, said.find("Nie można otworzyć pliku")) << said;
+  EXPECT_NE(std::string::npos, said.find("esf: send: e-Sprawozdanie nie zostało wysłane: jego wysyłkę dokończył w tym "
+                                         "czasie inny proces. Numer referencyjny wysyłki: " +
+                                         finished.substr(2) + ".\n"))
+      << said;
+  EXPECT_EQ(finished, Sending());
+  EXPECT_EQ(log, LogLines(1));
+  EXPECT_TRUE(HasPackage());
+  EXPECT_EQ("", Listing(temporary));
+  // One filing so far at the gateway: the next statement gets the next number.
+  std::vector<std::string> send2 = {"send", "2", "--dialog", "26254:ok"};
+  send2.insert(send2.end(), anna.begin(), anna.end());
+  ASSERT_EQ(0, Esf(send2)) << output_;
+  EXPECT_EQ("2 2-", Sending(2).substr(0, 4)) << Sending(2);
+}
+
 // A statement sent, its sending data deleted ("Usuń dane wysyłki") and sent again: the gateway files a signed
 // statement once and answers the number it got. With the same documents that package is the one filed, and is
 // kept; with other documents nothing went: the number is kept, with no archive, and the send says so, not done.
