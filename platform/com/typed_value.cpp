@@ -269,7 +269,7 @@ TypedValue ReadTypedVariant(const VARIANT& value, const TypedRule& rule) {
       if (!std::isfinite(d))
         return Refused(v, rule.kind == TypedKind::Amount ? AmountExample(rule.decimals) : RangeText(rule));
       if (std::fabs(d) >= 1e18)
-        return Refused(v, rule.kind == TypedKind::Amount ? TooManyDigits(WholeDigits(rule)) : RangeText(rule));
+        return Refused(v, rule.kind == TypedKind::Amount ? TooManyDigits(rule, WholeDigits(rule)) : RangeText(rule));
       wchar_t buf[64];
       std::swprintf(buf, 64, L"%.4f", d);
       // Four places hold the double whole when they give it back to its last bits (0.1 + 0.2 is 0.3); a
@@ -285,7 +285,7 @@ TypedValue ReadTypedVariant(const VARIANT& value, const TypedRule& rule) {
     const long long n = wide.llVal;
     if (rule.kind == TypedKind::WholeNumber) return Finish(CheckWhole(v, n, rule), rule);
     if (n > std::numeric_limits<long long>::max() / kScale || n < std::numeric_limits<long long>::min() / kScale)
-      return Refused(v, TooManyDigits(WholeDigits(rule)));
+      return Refused(v, TooManyDigits(rule, WholeDigits(rule)));
     return Finish(CheckAmount(v, n * kScale, rule), rule);
   }
   if (value.vt == VT_BOOL && rule.kind == TypedKind::Flag) {

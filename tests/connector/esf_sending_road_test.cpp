@@ -5,6 +5,26 @@
 namespace connector_test {
 namespace {
 
+// Starts esf (args: its whole line) held at the named point, its output to out, and waits until it stands
+// there: its pid, or -1 when it did not get there.
+pid_t StartHeldAt(const char* moment, const std::vector<std::string>& args, const std::string& out) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("ESF_HOLD_AT", moment, 1);
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
+  return pid;
+}
+
 TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   // The receipt is not ready when the send asks for it at once.
   GatewayProcess gateway({"--receipt-delay", "1"});
@@ -292,22 +312,8 @@ TEST_F(EsfRoadTest, ASendWhoseLockWasTakenOverDoesNotCountTheOthersSendingAsItsO
       "30001:select=1000=0,ok"};
   OwnTemporaryFolder("tmp-held");
   const std::string heldOut = dir_ + "/held.out";
-  const pid_t held = fork();
-  if (held == 0) {
-    setenv("ESF_HOLD_AT", "send:answered", 1);
-    const int fd = open(heldOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : send) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ASSERT_GT(held, 0);
-  int status = 0;
-  ASSERT_EQ(held, waitpid(held, &status, WUNTRACED));
-  ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(heldOut);
+  const pid_t held = StartHeldAt("send:answered", send, heldOut);
+  ASSERT_GT(held, 0) << ReadFile(heldOut);
   // Its lease runs out unrenewed, as one of another computer's.
   sqlite3* db = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
@@ -323,6 +329,7 @@ TEST_F(EsfRoadTest, ASendWhoseLockWasTakenOverDoesNotCountTheOthersSendingAsItsO
   ASSERT_TRUE(HasPackage());
 
   kill(held, SIGCONT);
+  int status = 0;
   ASSERT_EQ(held, waitpid(held, &status, 0));
   const std::string said = ReadFile(heldOut);
   ASSERT_TRUE(WIFEXITED(status)) << said;
@@ -363,22 +370,8 @@ TEST_F(EsfRoadTest, ASendFinishedByAnotherProcessOfTheSameComputerSaysSoWhenItGo
       "30001:select=1000=0,ok"};
   const std::string temporary = OwnTemporaryFolder("tmp-shared");
   const std::string heldOut = dir_ + "/held.out";
-  const pid_t held = fork();
-  if (held == 0) {
-    setenv("ESF_HOLD_AT", "send:recorded", 1);
-    const int fd = open(heldOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : send) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  ASSERT_GT(held, 0);
-  int status = 0;
-  ASSERT_EQ(held, waitpid(held, &status, WUNTRACED));
-  ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(heldOut);
+  const pid_t held = StartHeldAt("send:recorded", send, heldOut);
+  ASSERT_GT(held, 0) << ReadFile(heldOut);
   // Its lease runs out unrenewed; the row stays this computer's.
   sqlite3* db = nullptr;
   ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
@@ -392,6 +385,7 @@ TEST_F(EsfRoadTest, ASendFinishedByAnotherProcessOfTheSameComputerSaysSoWhenItGo
   const std::string log = LogLines(1);
 
   kill(held, SIGCONT);
+  int status = 0;
   ASSERT_EQ(held, waitpid(held, &status, 0));
   const std::string said = ReadFile(heldOut);
   ASSERT_TRUE(WIFEXITED(status)) << said;
@@ -528,24 +522,10 @@ TEST_F(EsfRoadTest, ASendingTheGatewayTookIsSettledBeforeItsSignedStatementChang
     pid_t held = -1;
     const std::string heldOut = dir_ + "/held-" + std::to_string(n) + ".out";
     if (c.takenOver) {
-      held = fork();
-      if (held == 0) {
-        setenv("ESF_HOLD_AT", c.moment, 1);
-        const int fd = open(heldOut.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(fd, STDOUT_FILENO);
-        dup2(fd, STDERR_FILENO);
-        std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
-        args.insert(args.end(), send1.begin(), send1.end());
-        std::vector<char*> argv;
-        for (std::string& a : args) argv.push_back(a.data());
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-      }
-      ASSERT_GT(held, 0);
-      int status = 0;
-      ASSERT_EQ(held, waitpid(held, &status, WUNTRACED));
-      ASSERT_TRUE(WIFSTOPPED(status)) << ReadFile(heldOut);
+      std::vector<std::string> args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
+      args.insert(args.end(), send1.begin(), send1.end());
+      held = StartHeldAt(c.moment, args, heldOut);
+      ASSERT_GT(held, 0) << ReadFile(heldOut);
       // Its lease runs out unrenewed, as one of another computer's.
       sqlite3* db = nullptr;
       ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));

@@ -332,50 +332,35 @@ TEST_F(EsfReasonsTest, AStepFileIsNamedByItsLineNotEchoed) {
   }
 }
 
-// An approval that loses its statement to a delete stored meanwhile says so, not what the module then
-// found missing.
-TEST_F(EsfReasonsTest, AnApprovalOfAStatementDeletedMeanwhileSaysSo) {
-  Fresh("wyscig");
-  const std::string output = dir_ + "/approve.out";
-  const pid_t pid = Spawn({"approve", "1", "--date", "2021-03-31", "--answer", "yes"}, output,
-                          [] { setenv("ESF_HOLD_AT", "object:loaded", 1); });
-  int status = 0;
-  ASSERT_EQ(pid, waitpid(pid, &status, WUNTRACED));
-  ASSERT_TRUE(WIFSTOPPED(status));
-  EXPECT_EQ(0, Run({"delete", "1", "--answer", "yes", "--answer", "yes"})) << out_.str() << err_.str();
-  kill(pid, SIGCONT);
-  ASSERT_EQ(pid, waitpid(pid, &status, 0));
-  std::ifstream in(output);
-  const std::string said((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
-  EXPECT_NE(std::string::npos,
-            said.find("\nesf: approve: statement 1 was deleted while the command ran, by another at the same time\n"))
-      << said;
-  // What the module found missing is no line of esf's.
-  EXPECT_EQ(std::string::npos, said.find("\nesf: approve: Błąd walidacji")) << said;
-}
-
-// Commands that found the statement as the other's delete of it was stored, before the list read its rows: each
-// says the statement was deleted by another, not a reason its state read before would give.
+// Commands that found the statement as the other's delete of it was stored, before the list read its rows or
+// after the statement was loaded: each says the statement was deleted by another, not a reason its state read
+// before would give, nor what the module then found missing.
 TEST_F(EsfReasonsTest, ACommandThatLosesItsStatementToADeleteSaysSo) {
   const struct {
     const char* name;
+    const char* moment;  // where it is held while the other deletes
     std::vector<std::string> command;
     const char* wrong;  // what it said before
   } cases[] = {
-      {"delete", {"delete", "1", "--answer", "yes", "--answer", "yes"}, "it is not approved"},
-      {"approve", {"approve", "1", "--date", "2021-03-31", "--answer", "yes"}, "the list does not offer"},
-      {"withdraw", {"withdraw", "1"}, "the list does not offer"},
-      {"print", {"print", "1", "--out", "$DIR/wydruk.pdf"}, "Błąd odczytu z bazy danych."},
+      {"delete", "list:found", {"delete", "1", "--answer", "yes", "--answer", "yes"}, "it is not approved"},
+      {"approve", "list:found", {"approve", "1", "--date", "2021-03-31", "--answer", "yes"}, "the list does not offer"},
+      {"approve",
+       "object:loaded",
+       {"approve", "1", "--date", "2021-03-31", "--answer", "yes"},
+       "\nesf: approve: Błąd walidacji"},
+      {"withdraw", "list:found", {"withdraw", "1"}, "the list does not offer"},
+      {"print", "list:found", {"print", "1", "--out", "$DIR/wydruk.pdf"}, "Błąd odczytu z bazy danych."},
   };
+  int n = 0;
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    Fresh(std::string("wyscig-") + c.name);
+    SCOPED_TRACE(std::string(c.name) + " held at " + c.moment);
+    Fresh("wyscig-" + std::to_string(++n));
     std::vector<std::string> command = c.command;
     for (std::string& arg : command)
       if (arg.rfind("$DIR/", 0) == 0) arg = dir_ + arg.substr(4);
-    const std::string output = dir_ + "/" + c.name + ".out";
-    const pid_t pid = Spawn(command, output, [] { setenv("ESF_HOLD_AT", "list:found", 1); });
+    const std::string output = dir_ + "/" + std::to_string(n) + ".out";
+    const char* moment = c.moment;
+    const pid_t pid = Spawn(command, output, [moment] { setenv("ESF_HOLD_AT", moment, 1); });
     int status = 0;
     ASSERT_EQ(pid, waitpid(pid, &status, WUNTRACED));
     ASSERT_TRUE(WIFSTOPPED(status));
