@@ -25,6 +25,28 @@ pid_t StartHeldAt(const char* moment, const std::vector<std::string>& args, cons
   return pid;
 }
 
+// Lets the held command's lease run out unrenewed, its row of another computer when one is named.
+void ExpireLeases(const std::string& database, const char* workstation = nullptr) {
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(database.c_str(), &db));
+  const std::string sql = std::string("UPDATE pel_blokada SET ") +
+                          (workstation ? "workstation = '" + std::string(workstation) + "', " : std::string()) +
+                          "leaseend = CAST(strftime('%s', 'now') AS INTEGER) - 1";
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+}
+
+// Lets the held send go on and waits for it: what it said, which must be that it stored nothing, exit 1.
+std::string ReleasedSendStoringNothing(pid_t held, const std::string& out) {
+  kill(held, SIGCONT);
+  int status = 0;
+  EXPECT_EQ(held, waitpid(held, &status, 0));
+  const std::string said = ReadFile(out);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+  EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+  return said;
+}
+
 TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   // The receipt is not ready when the send asks for it at once.
   GatewayProcess gateway({"--receipt-delay", "1"});
@@ -315,26 +337,14 @@ TEST_F(EsfRoadTest, ASendWhoseLockWasTakenOverDoesNotCountTheOthersSendingAsItsO
   const pid_t held = StartHeldAt("send:answered", send, heldOut);
   ASSERT_GT(held, 0) << ReadFile(heldOut);
   // Its lease runs out unrenewed, as one of another computer's.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
-  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
-                                    "UPDATE pel_blokada SET workstation = 'KSIEGOWOSC', leaseend = "
-                                    "CAST(strftime('%s', 'now') AS INTEGER) - 1",
-                                    nullptr, nullptr, nullptr));
-  sqlite3_close(db);
+  ASSERT_NO_FATAL_FAILURE(ExpireLeases(db_, "KSIEGOWOSC"));
   OwnTemporaryFolder("tmp-other");
   ASSERT_EQ(0, Esf(std::vector<std::string>(send.begin() + 5, send.end()))) << output_;
   const std::string finished = Sending();
   ASSERT_EQ(0u, finished.rfind("2 1-", 0)) << finished;
   ASSERT_TRUE(HasPackage());
 
-  kill(held, SIGCONT);
-  int status = 0;
-  ASSERT_EQ(held, waitpid(held, &status, 0));
-  const std::string said = ReadFile(heldOut);
-  ASSERT_TRUE(WIFEXITED(status)) << said;
-  EXPECT_EQ(1, WEXITSTATUS(status)) << said;
-  EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+  const std::string said = ReleasedSendStoringNothing(held, heldOut);
   EXPECT_EQ(std::string::npos, said.find("send: done")) << said;
   EXPECT_NE(std::string::npos, said.find("esf: send: Nie udało się zapisać danych wysyłki. Błąd zapisu do bazy "
                                          "danych. Dane zostały zmienione lub usunięte przez innego użytkownika.\n"))
@@ -373,24 +383,14 @@ TEST_F(EsfRoadTest, ASendFinishedByAnotherProcessOfTheSameComputerSaysSoWhenItGo
   const pid_t held = StartHeldAt("send:recorded", send, heldOut);
   ASSERT_GT(held, 0) << ReadFile(heldOut);
   // Its lease runs out unrenewed; the row stays this computer's.
-  sqlite3* db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
-  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, "UPDATE pel_blokada SET leaseend = CAST(strftime('%s', 'now') AS INTEGER) - 1",
-                                    nullptr, nullptr, nullptr));
-  sqlite3_close(db);
+  ASSERT_NO_FATAL_FAILURE(ExpireLeases(db_));
   ASSERT_EQ(0, Esf(std::vector<std::string>(send.begin() + 5, send.end()))) << output_;
   const std::string finished = Sending();
   ASSERT_EQ(0u, finished.rfind("2 1-", 0)) << finished;
   ASSERT_TRUE(HasPackage());
   const std::string log = LogLines(1);
 
-  kill(held, SIGCONT);
-  int status = 0;
-  ASSERT_EQ(held, waitpid(held, &status, 0));
-  const std::string said = ReadFile(heldOut);
-  ASSERT_TRUE(WIFEXITED(status)) << said;
-  EXPECT_EQ(1, WEXITSTATUS(status)) << said;
-  EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+  const std::string said = ReleasedSendStoringNothing(held, heldOut);
   EXPECT_EQ(std::string::npos, said.find("Nie można otworzyć pliku")) << said;
   EXPECT_NE(std::string::npos, said.find("esf: send: e-Sprawozdanie nie zostało wysłane: jego wysyłkę dokończył w tym "
                                          "czasie inny proces. Numer referencyjny wysyłki: " +
@@ -527,13 +527,7 @@ TEST_F(EsfRoadTest, ASendingTheGatewayTookIsSettledBeforeItsSignedStatementChang
       held = StartHeldAt(c.moment, args, heldOut);
       ASSERT_GT(held, 0) << ReadFile(heldOut);
       // Its lease runs out unrenewed, as one of another computer's.
-      sqlite3* db = nullptr;
-      ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
-      EXPECT_EQ(SQLITE_OK, sqlite3_exec(db,
-                                        "UPDATE pel_blokada SET workstation = 'KSIEGOWOSC', leaseend = "
-                                        "CAST(strftime('%s', 'now') AS INTEGER) - 1",
-                                        nullptr, nullptr, nullptr));
-      sqlite3_close(db);
+      ASSERT_NO_FATAL_FAILURE(ExpireLeases(db_, "KSIEGOWOSC"));
       OwnTemporaryFolder("tmp-" + std::to_string(n) + "-other");
     } else {
       setenv("ESF_KILL_AT", c.moment, 1);
@@ -576,13 +570,7 @@ TEST_F(EsfRoadTest, ASendingTheGatewayTookIsSettledBeforeItsSignedStatementChang
       EXPECT_TRUE(HasPackage());
     }
     if (held > 0) {
-      kill(held, SIGCONT);
-      int status = 0;
-      ASSERT_EQ(held, waitpid(held, &status, 0));
-      const std::string said = ReadFile(heldOut);
-      ASSERT_TRUE(WIFEXITED(status)) << said;
-      EXPECT_EQ(1, WEXITSTATUS(status)) << said;
-      EXPECT_NE(std::string::npos, said.find("send: nothing changed\n")) << said;
+      ReleasedSendStoringNothing(held, heldOut);
     } else {
       EXPECT_EQ("", Listing(temporary));
     }
