@@ -32,6 +32,16 @@ class SendingRoad : public SendingTest {
     EXPECT_EQ(S_FALSE, OpenSignatures(s));
     return s;
   }
+  // A statement signed, whose send stopped once its package was recorded: the gateway's answer never came.
+  SendingRef RecordedSending(LONG header) {
+    SendingRef s = Signed(header);
+    Connector().upoStatus = "202";
+    Connector().sendFailure = "-";
+    driver_.OnDialog(CSprawozdanieWyslijDlg::IDD).Ok();
+    driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ).Cancel();
+    EXPECT_EQ(S_FALSE, OpenSending(s));
+    return s;
+  }
 };
 
 TEST_F(SendingRoad, SignCoSignSendAndReceipt) {
@@ -246,12 +256,7 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
   for (const Case& c : cases) {
     SCOPED_TRACE(n);
     const LONG header = ApprovedExample("Sprawozdanie " + std::to_string(++n) + ".xml");
-    SendingRef s = Signed(header);
-    Connector().upoStatus = "202";
-    Connector().sendFailure = "-";
-    driver_.OnDialog(CSprawozdanieWyslijDlg::IDD).Ok();
-    driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ).Cancel();
-    EXPECT_EQ(S_FALSE, OpenSending(s));
+    SendingRef s = RecordedSending(header);
     const _variant_t recorded = Column(header, L"sfw_SkrotWysylki");
     ASSERT_EQ(VT_BSTR, recorded.vt);
     EXPECT_EQ(FakeConnector::Digest(Bytes(header, L"sfw_XMLPodpisany")), _com_util::ToUtf8(recorded.bstrVal));
@@ -314,12 +319,7 @@ TEST_F(SendingRoad, ARecordedSendingIsSettledBeforeTheSignedStatementChanges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(n);
     const LONG header = ApprovedExample("Sprawozdanie " + std::to_string(++n) + ".xml");
-    SendingRef s = Signed(header);
-    Connector().upoStatus = "202";
-    Connector().sendFailure = "-";
-    driver_.OnDialog(CSprawozdanieWyslijDlg::IDD).Ok();
-    driver_.OnDialog(CSprawozdanieWysylkaDlg::IDD).Click(CSprawozdanieWysylkaDlg::IDC_WYSLIJ).Cancel();
-    EXPECT_EQ(S_FALSE, OpenSending(s));
+    SendingRef s = RecordedSending(header);
     ASSERT_EQ(VT_BSTR, Column(header, L"sfw_SkrotWysylki").vt);
     const std::string signedBefore = Bytes(header, L"sfw_XMLPodpisany");
 
