@@ -14,6 +14,7 @@
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
 #include "platform/msxml/msxml.h"
+#include "statement/document_digest.h"
 #include "statement/element.h"
 #include "statement/header_dlg.h"
 #include "statement/header_print.h"
@@ -32,6 +33,8 @@ namespace {
 const char kLockedText[] = "Dokument jest z okresu zablokowanego, nie można go edytować.";
 const char kApprovedText[] = "Dokument jest zatwierdzony, nie można go edytować.";
 const char kWarningTitle[] = "Ostrzeżenie";
+// The digest of the document the approval validated, as the signed jobs generate it (its last line ended).
+const wchar_t kApprovedDigest[] = L"sfn_SkrotZatwierdzony";
 constexpr LONG kWarningIcon = 48;
 
 // Sets the error information of a refusal the user must be told about and answers code.
@@ -181,6 +184,8 @@ HRESULT CCoSprawozdanieFinHeader::NewFromSource(IVktDataFactory* owner, VARIANT 
     null.vt = VT_NULL;
     HRESULT r = SetFieldValue(L"sfn_DataZatwierdzenia", null);
     if (SUCCEEDED(r)) r = SetFieldValue(L"sfn_Zatwierdzony", _variant_t(false));
+    // A database of the layout before has no digest to drop.
+    if (SUCCEEDED(r)) (void)SetFieldValue(kApprovedDigest, null);
     if (SUCCEEDED(r)) r = SetFieldValue(L"sfn_Wyeksportowany", _variant_t(false));
     std::wstring name;
     if (SUCCEEDED(r)) r = GetFieldStringW(L"sfn_Nazwa", &name);
@@ -353,6 +358,14 @@ const XmlDefSprawozdanie* CCoSprawozdanieFinHeader::OwnDefinition() {
   return FindDefinition(int32_t(kind), int32_t(version));
 }
 
+bool CCoSprawozdanieFinHeader::ApprovalValidated(std::initializer_list<std::string_view> pieces) {
+  bool approved = false;
+  std::string kept, digest;
+  return SUCCEEDED(GetFieldBool(L"sfn_Zatwierdzony", &approved)) && approved &&
+         SUCCEEDED(GetFieldString(kApprovedDigest, &kept)) && kept.size() == 64 && DocumentDigest(pieces, digest) &&
+         digest == kept;
+}
+
 bool CCoSprawozdanieFinHeader::HasKrsNumberForFilingPlace() {
   // The KRS number's field of a 1-2 introduction: its edit on the identification page.
   constexpr int32_t kIdentPage = 26260, kKrsEdit = 7055;
@@ -432,7 +445,8 @@ HRESULT CCoSprawozdanieFinHeader::Eksportuj() {
     if (FAILED(hr)) return hr;
     // What is written is what the approval checked: a document the stored rows no longer make whole (a part's
     // XML lost) is refused, not written as a file the schemas refuse.
-    if (const XmlDefSprawozdanie* def = OwnDefinition()) {
+    const XmlDefSprawozdanie* def = OwnDefinition();
+    if (def && !ApprovalValidated({xml, "\n"})) {
       std::string why;
       long line = 0, column = 0;
       hr = StatementXml::ValidateXml(*def, xml, why, &line, &column);
@@ -509,8 +523,10 @@ HRESULT CCoSprawozdanieFinHeader::SprawdzDane(VARIANT* bytes, BSTR* reason) {
     size_t size = 0;
     HRESULT hr = ReadByteArrayVariant(bytes, &data, &size);
     if (FAILED(hr)) return hr;
+    const std::string_view xml(reinterpret_cast<const char*>(data), size);
+    if (ApprovalValidated({xml})) return S_OK;
     std::string errorText;
-    hr = ValidateXml(this, std::string_view(reinterpret_cast<const char*>(data), size), errorText);
+    hr = ValidateXml(this, xml, errorText);
     if (hr == ESF_E_XML_INVALID) *reason = SysAllocString(_com_util::FromUtf8(errorText).c_str());
     return hr;
   });
@@ -577,7 +593,13 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
       HRESULT hr = GetDispatchStatus(&status);
       if (FAILED(hr)) return hr;
       if (status != 0) return ESF_E_DISPATCH_STARTED;
-      return SetFieldValue(L"sfn_Zatwierdzony", _variant_t(false));
+      hr = SetFieldValue(L"sfn_Zatwierdzony", _variant_t(false));
+      if (FAILED(hr)) return hr;
+      _variant_t null;
+      null.vt = VT_NULL;
+      // A database of the layout before has no digest to drop; its save says whether it can be written.
+      (void)SetFieldValue(kApprovedDigest, null);
+      return S_OK;
     }
 
     CDataZatwierdzeniaDlg dialog;
@@ -642,8 +664,18 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
     }
     if (FAILED(hr)) return hr;
     hr = SetFieldValue(L"sfn_DataZatwierdzenia", _variant_t(date, VT_DATE));
+    if (SUCCEEDED(hr)) hr = SetFieldValue(L"sfn_Zatwierdzony", _variant_t(true));
     if (FAILED(hr)) return hr;
-    return SetFieldValue(L"sfn_Zatwierdzony", _variant_t(true));
+    // The verdict kept for the document as the signed jobs and the export generate it: their last line ended.
+    // Without a digest (no libcrypto, a database of the layout before) they check it against its schemas.
+    std::string digest;
+    _variant_t kept;
+    if (DocumentDigest({xml, "\n"}, digest))
+      kept = _variant_t(digest.c_str());
+    else
+      kept.vt = VT_NULL;
+    (void)SetFieldValue(kApprovedDigest, kept);
+    return S_OK;
   });
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <functional>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -169,6 +170,10 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   bool HasKrsNumberForFilingPlace();
   // The statement definition of the header's kind and version, or null.
   const XmlDefSprawozdanie* OwnDefinition();
+  // Whether the document the pieces make, one after another, is the one the approval validated: the statement
+  // is approved and their digest is the one the approval kept. False whenever that cannot be told (none kept, a
+  // database of the layout before, no libcrypto): the document is then checked against its schemas.
+  bool ApprovalValidated(std::initializer_list<std::string_view> pieces);
   bool copy_ = false;
   // The statement was filled from an imported file in this edit: a refusal says the import stopped.
   bool imported_ = false;

@@ -14,6 +14,7 @@
 #include "framework/objects/error_info.h"
 #include "platform/ado/ado.h"
 #include "platform/base/clock.h"
+#include "platform/base/fault_point.h"
 #include "platform/base/resource.h"
 #include "platform/com/comdef.h"
 #include "platform/msxml/xsd_catalog.h"
@@ -160,6 +161,7 @@ SchemaSetCache& SchemaSets() {
   const auto key = std::make_pair(definition.m_nKind, definition.m_nVersion);
   auto it = cache.sets.find(key);
   if (it == cache.sets.end()) {
+    EsfFaultPoint("schemas:compiling");
     CComPtr<IXMLDOMSchemaCollection> built;
     HRESULT hr = BuildSchemaSet(ModuleHandleOf(&kModuleAnchor), definition.m_xsdResources, &built, errorText);
     if (FAILED(hr)) return hr;

@@ -190,8 +190,9 @@ std::wstring LastErrorText() {
   return rc == SQLITE_DONE || failed(rc);
 }
 
-// The first schema whose steps to the current one only remake indexes (the lookups'), leaving every table as
-// the current schema has it.
+// The first schema whose steps to the current one only remake indexes (the lookups') and add the approval's
+// digest, which the module takes as none where its column is missing: every table is read as the current schema
+// has it.
 constexpr int kIndexesOnlyFrom = 14;
 
 // The steps from each older schema to the next one.
@@ -233,6 +234,8 @@ constexpr int kIndexesOnlyFrom = 14;
       return exec(HostLookupIndexSql());
     case 15:  // the lookups' indexes fold the Polish letters too
       return exec(HostLookupIndexRenewSql());
+    case 16:  // the digest of the document an approval validated
+      return exec("ALTER TABLE es_SprawozdanieFinNaglowek ADD COLUMN sfn_SkrotZatwierdzony NVARCHAR(64) NULL;");
     default:
       return false;
   }

@@ -20,8 +20,9 @@ namespace esf::host {
 // rows of editable list grids of definable objects; 10: a part's XML in pieces of its own, out of its
 // element row; 11: the ledger files loaded; 12: the counters of numbering formats; 13: the package on its
 // way; 14: lock rows hold the end of their lease; 15: the
-// indexes the lookups search by; 16: those indexes fold the Polish letters too.
-constexpr int kHostSchemaVersion = 16;
+// indexes the lookups search by; 16: those indexes fold the Polish letters too; 17: a statement's row keeps
+// the digest of the document its approval validated.
+constexpr int kHostSchemaVersion = 17;
 // Marks a file as this host's database (the file's application_id).
 constexpr uint32_t kHostApplicationId = 0x45534631;  // "ESF1"
 // Busy time-out of every host connection: a database held by another writer fails after this, never hangs.

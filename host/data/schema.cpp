@@ -29,7 +29,8 @@ CREATE TABLE es_SprawozdanieFinNaglowek (
   sfn_Wyeksportowany BIT DEFAULT 0,
   sfn_Importowany BIT DEFAULT 0,
   sfn_WybraneRodzaje INT DEFAULT 0,
-  sfn_MiejsceSkladania INT DEFAULT 1
+  sfn_MiejsceSkladania INT DEFAULT 1,
+  sfn_SkrotZatwierdzony NVARCHAR(64) NULL
 );
 
 CREATE TABLE es_SprawozdanieFinElement (

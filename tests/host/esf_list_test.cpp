@@ -555,7 +555,9 @@ TEST_F(EsfListTest, ADatabaseOfTheSchemaBeforeOnAReadOnlyMountIsRead) {
   std::filesystem::create_directory(mounted);
   std::filesystem::rename(db_, mounted + "/host.db");
   db_ = mounted + "/host.db";
-  ExecSql(db_, "DELETE FROM pd_Sesja; PRAGMA user_version = 15");
+  ExecSql(db_,
+          "DELETE FROM pd_Sesja; ALTER TABLE es_SprawozdanieFinNaglowek DROP COLUMN sfn_SkrotZatwierdzony; PRAGMA "
+          "user_version = 15");
   const Rows before = ReadRows(db_, kLayout);
   std::string said;
   const int listed = RunOnReadOnlyMount(mounted, {"list"}, &said);

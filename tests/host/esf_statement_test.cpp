@@ -696,7 +696,7 @@ TEST_F(EsfStatementTest, PartsKeptInTheirRowsAreMovedIntoPiecesByteForByte) {
       "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
       "DROP TABLE ks_WczytanyPlik; ALTER TABLE fo_FormatNumeracji DROP COLUMN fon_Licznik;"
       "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_PaczkaWysylana; ALTER TABLE pel_blokada DROP COLUMN "
-      "leaseend; PRAGMA user_version=9;");
+      "leaseend; ALTER TABLE es_SprawozdanieFinNaglowek DROP COLUMN sfn_SkrotZatwierdzony; PRAGMA user_version=9;");
   sqlite3_close(raw);
 
   ASSERT_EQ(0, Run({"export", "1", after})) << out_.str() << err_.str();

@@ -415,9 +415,15 @@ TEST_F(SendingRoad, ImportOfASignedFile) {
 
 // A file that signs the statement as it stands is taken only when the statement satisfies its form's
 // schemas: the file less its signatures says what the statement says, and one whose parts' XML the database
-// lost says too little. The statement is checked before the file is read: its signatures are not listed.
+// lost says too little, though the approval kept the digest of what it validated. The statement is checked
+// before the file is read: its signatures are not listed.
 TEST_F(SendingRoad, ImportOfASignedFileOfAStatementItsSchemasRefuse) {
   const LONG header = ApprovedExample();
+  EXPECT_EQ(VT_BSTR, esf::host::QueryValue(Plain(),
+                                           L"SELECT sfn_SkrotZatwierdzony FROM es_SprawozdanieFinNaglowek WHERE "
+                                           L"sfn_Id = ?",
+                                           {_variant_t(header)})
+                         .vt);
   SendingRef s = Signed(header);
   const std::string signedBytes = Bytes(header, L"sfw_XMLPodpisany");
   ASSERT_FALSE(signedBytes.empty());

@@ -173,17 +173,19 @@ constexpr const char* kDropLedgerFiles = "DROP TABLE ks_WczytanyPlik;";
 constexpr const char* kDropPackageAndLease =
     "ALTER TABLE es_WysylkaElektroniczna DROP COLUMN sfw_PaczkaWysylana; ALTER TABLE pel_blokada DROP COLUMN leaseend;"
     "INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username) VALUES (1, 0, 447, 'STARY', 'Ewa');";
-// Every older schema kept a part in its element row.
+// Every older schema kept a part in its element row, and no approval's digest.
 constexpr const char* kPartsInRows =
     "DROP TRIGGER es_SprawozdanieFinElement_Xml; DROP TABLE es_SprawozdanieFinElementXml;"
-    "ALTER TABLE es_SprawozdanieFinElement ADD COLUMN sfe_XML VARBINARY NULL;";
+    "ALTER TABLE es_SprawozdanieFinElement ADD COLUMN sfe_XML VARBINARY NULL;"
+    "ALTER TABLE es_SprawozdanieFinNaglowek DROP COLUMN sfn_SkrotZatwierdzony;";
 
 // Databases of older schemas open after an upgrade in place that runs every step from their version:
 // schema 1's lock rows did not name their process, schema 2 had no list tables, schema 3 no ledger, schema 4
 // no definable objects, schema 5 none of the records their lookup fields pick, schema 6 no numbering formats,
 // schema 7 no digest of a package on its way, schema 8 no rows of editable list grids, none before 11 the ledger
 // files loaded, none before 12 the counters of numbering formats, none before 13 the package on its way, none
-// before 15 the indexes the lookups search by; the lock rows of every older schema had no lease, and get one.
+// before 15 the indexes the lookups search by, none before 17 the approval's digest; the lock rows of every older
+// schema had no lease, and get one.
 TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
   const struct {
     int version;
@@ -243,6 +245,7 @@ TEST_F(HostDatabaseFile, OlderSchemasAreUpgradedInPlaceStepByStep) {
                            ->Execute(L"SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name LIKE '%Lookup'")
                            ->GetCollect(_variant_t(0L))));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfw_SkrotWysylki, sfw_PaczkaWysylana FROM es_WysylkaElektroniczna"));
+    EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT sfn_SkrotZatwierdzony FROM es_SprawozdanieFinNaglowek"));
     EXPECT_NO_THROW(db->Plain()->Execute(
         L"SELECT fow_IdObiektu, fow_IdPola, fow_Lp, fow_Tekst, fow_Kwota, fow_Data, fow_Znacznik FROM fo_Wiersz"));
     EXPECT_NO_THROW(db->Plain()->Execute(L"SELECT kwp_Skrot, kwp_Plik, kwp_Data FROM ks_WczytanyPlik"));
@@ -262,7 +265,8 @@ TEST_F(HostDatabaseFile, Schema15GetsTheLookupIndexesThatFoldPolishLetters) {
               "DROP INDEX ks_Konto_NumerLookup; DROP INDEX kh_Kontrahent_NazwaLookup;"
               "CREATE INDEX ks_Konto_NumerLookup ON ks_Konto (ks_Numer COLLATE NOCASE);"
               "CREATE INDEX kh_Kontrahent_NazwaLookup ON kh_Kontrahent (kh_Nazwa COLLATE NOCASE);"
-              "INSERT INTO kh_Kontrahent (kh_Nazwa) VALUES ('Łódzka'), ('łąka');",
+              "INSERT INTO kh_Kontrahent (kh_Nazwa) VALUES ('Łódzka'), ('łąka');"
+              "ALTER TABLE es_SprawozdanieFinNaglowek DROP COLUMN sfn_SkrotZatwierdzony;",
               15);
   std::unique_ptr<HostDatabase> db;
   ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
@@ -278,6 +282,27 @@ TEST_F(HostDatabaseFile, Schema15GetsTheLookupIndexesThatFoldPolishLetters) {
                                                 .c_str());
   EXPECT_NE(std::wstring::npos,
             std::wstring(_bstr_t(plan->GetCollect(_variant_t(3L)))).find(L"USING INDEX kh_Kontrahent_NazwaLookup"));
+}
+
+// A database of schema 16 gets the column of the approval's digest, with its statements as they were: an approved
+// one has none kept, so that its next check is the whole one.
+TEST_F(HostDatabaseFile, Schema16GetsTheApprovalDigestAndKeepsItsStatements) {
+  const std::filesystem::path file = dir_ / "v16.db";
+  std::wstring message;
+  ASSERT_EQ(S_OK, CreateHostDatabase(file.wstring(), &message)) << _com_util::ToUtf8(message);
+  DowngradeTo(file,
+              "ALTER TABLE es_SprawozdanieFinNaglowek DROP COLUMN sfn_SkrotZatwierdzony;"
+              "INSERT INTO es_SprawozdanieFinNaglowek (sfn_Nazwa, sfn_Typ, sfn_Zatwierdzony, sfn_DataZatwierdzenia) "
+              "VALUES ('Zatwierdzone', 1, 1, '2021-03-31 00:00:00'), ('Robocze', 1, 0, NULL);",
+              16);
+  std::unique_ptr<HostDatabase> db;
+  ASSERT_EQ(S_OK, HostDatabase::Open(file.wstring(), &db, &message)) << _com_util::ToUtf8(message);
+  EXPECT_EQ(esf::host::kHostSchemaVersion,
+            long(db->Plain()->Execute(L"PRAGMA user_version")->GetCollect(_variant_t(0L))));
+  _RecordsetPtr rows = db->Plain()->Execute(
+      L"SELECT group_concat(sfn_Nazwa || '|' || sfn_Zatwierdzony || '|' || COALESCE(sfn_SkrotZatwierdzony, '-'), ';') "
+      L"FROM (SELECT * FROM es_SprawozdanieFinNaglowek ORDER BY sfn_Id)");
+  EXPECT_EQ(L"Zatwierdzone|1|-;Robocze|0|-", std::wstring(_bstr_t(rows->GetCollect(_variant_t(0L)))));
 }
 
 // A step that fails leaves the file at the version it had, and says so.
