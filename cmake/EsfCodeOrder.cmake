@@ -7,7 +7,7 @@
 # nothing; a function the list does not name keeps its place among the rest.
 option(ESF_CODE_ORDER "Lay out first the functions cmake/code-order names (release builds)" ON)
 set(ESF_CODE_ORDER_ON OFF)
-if(ESF_CODE_ORDER AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT ESF_SANITIZE AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+if(ESF_CODE_ORDER AND CMAKE_BUILD_TYPE STREQUAL "Release" AND NOT ESF_SANITIZE AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(probe ${CMAKE_BINARY_DIR}/code-order/probe)
   file(WRITE ${probe}.c "")
   set(pack "")
@@ -34,7 +34,9 @@ function(esf_code_order target)
   endif()
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${listing})
   file(STRINGS ${listing} symbols)
-  set(first "")
+  # The static constructors, which every command runs as the library loads, lie in sections of their own
+  # (.text.startup) that the list's names do not match: they come first, beside the code every command runs.
+  set(first "    *(.text.startup .text.startup.*)\n")
   foreach(symbol ${symbols})
     if(symbol MATCHES "^[A-Za-z0-9_.$]+$")
       string(APPEND first "    *(.text.${symbol})\n")

@@ -9,7 +9,7 @@ function(esf_embed_resources target list_file)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${list_file})
   file(STRINGS ${list_file} lines)
   set(asm "")
-  set(asm_compact "")
+  set(asm_read "")
   set(decls "")
   set(entries "")
   set(deps "")
@@ -42,10 +42,11 @@ function(esf_embed_resources target list_file)
     while(embedded)
       list(POP_FRONT embedded type id path)
       list(APPEND deps ${path})
-      # The compacted schemas lie together, apart from the published texts: a command reads only the former,
-      # and the pages the kernel maps around each one read are then the neighbours it also reads.
-      if(type STREQUAL "XSDC")
-        set(into asm_compact)
+      # The compacted schemas and the small resources lie together, apart from the published texts: a command
+      # reads only the former, and the pages the kernel maps around each one read are then the neighbours it
+      # also reads (a dialog among the texts brought in the blocks of texts around it).
+      if(NOT (L_COMPACT_XSD AND type STREQUAL "XSD"))
+        set(into asm_read)
       else()
         set(into asm)
       endif()
@@ -58,7 +59,7 @@ function(esf_embed_resources target list_file)
 
   set(gen_s ${CMAKE_CURRENT_BINARY_DIR}/${target}.S)
   set(gen_cpp ${CMAKE_CURRENT_BINARY_DIR}/${target}.cpp)
-  file(CONFIGURE OUTPUT ${gen_s} CONTENT "  .section .rodata\n${asm_compact}${asm}  .section .note.GNU-stack,\"\",@progbits\n")
+  file(CONFIGURE OUTPUT ${gen_s} CONTENT "  .section .rodata\n${asm_read}${asm}  .section .note.GNU-stack,\"\",@progbits\n")
   file(CONFIGURE OUTPUT ${gen_cpp} CONTENT "// Generated from ${list_file}.
 #include \"platform/base/resource.h\"
 ${decls}

@@ -13,6 +13,7 @@
 #include "framework/objects/owner_connection.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/ado/ado.h"
 #include "platform/com/comdef.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/filedlg.h"
@@ -490,6 +491,9 @@ HRESULT CCoSprawozdanieWysylka::SaveFieldAs(const wchar_t* column, const char* e
 
 [[nodiscard]] HRESULT CreateConnector(CComPtr<IEsfConnector>& connector, IJpkConnectorLog* log,
                                       const std::wstring* certificate) {
+  // What the connector is made for (signing, reading or checking signatures of a statement of megabytes)
+  // takes its tree and copies: the pages the connections keep of what they read make room for them first.
+  AdoReleaseCachedPages();
   HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
   if (SUCCEEDED(hr) && certificate) hr = connector->SetCertificate(CComBSTR(certificate->c_str()), nullptr);
   if (SUCCEEDED(hr)) hr = connector->SetLog(log);

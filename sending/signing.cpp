@@ -5,6 +5,7 @@
 #include "framework/dialogs/object_dlg.h"
 #include "morfalon/file_tools.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/base/large_block.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
@@ -318,6 +319,9 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     hr = CreateConnector(connector, this);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfSignedData> data;
+    // The signatures' reading has freed the file's tree: its pages go back before the statement's megabytes
+    // are made beside the file.
+    GiveBackFreedPages();
     hr = GenerateStatement(statement, text);
     if (FAILED(hr)) return hr;
     if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {

@@ -451,26 +451,11 @@ const XmlDefWersja* FindWersjaValidOn(DATE d) {
 const XmlDefWersja* GetCurrentWersja() { return FindWersjaValidOn(EsfNow()); }
 
 // ---- Element types ---------------------------------------------------------------------------------
-namespace {
-// Every tree is written in pre-order: a node is at most one level below the one before it. Readers and
-// writers of the element XML take a node's parent path from the nodes before it.
-[[maybe_unused]] bool LevelsInOrder(const std::vector<XmlDef>& tree) {
-  int32_t previous = 0;
-  for (const XmlDef& node : tree) {
-    if (node.m_nLevel < 1) continue;
-    if (node.m_nLevel > previous + 1) return false;
-    previous = node.m_nLevel;
-  }
-  return true;
-}
-}  // namespace
-
+// Every tree is written in pre-order (a node at most one level below the one before it), as the readers and
+// writers of the element XML take a node's parent path from the nodes before it; the tests hold every tree to
+// it. Checked here, it would build each kind's trees in every process.
 const std::vector<XmlDefTypElementu>& XmlDefTypyElementow() {
-  static const std::vector<XmlDefTypElementu> types = [] {
-    std::vector<XmlDefTypElementu> built = BuildElementTypes();
-    for ([[maybe_unused]] const XmlDefTypElementu& type : built) assert(LevelsInOrder(type.Root()));
-    return built;
-  }();
+  static const std::vector<XmlDefTypElementu> types = BuildElementTypes();
   return types;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 
 #include "platform/ado/ado.h"
@@ -101,14 +102,18 @@ size_t Utf8Bytes(const BYTE* data, size_t n, size_t room) {
 }
 }  // namespace
 
-[[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& text,
-                                    const AdoPiecedColumn& layout) {
-  text.clear();
+namespace {
+// Reads the element's stored pieces in order: begin(units) with the value's count, then append(data, n) with
+// the units of each piece, a surrogate pair never cut between two calls; append answers false to stop, the
+// value then counting as damaged unless append has set stop to what to answer instead.
+template <class Begin, class Append>
+[[nodiscard]] HRESULT ReadStoredUnits(_Connection* connection, LONGLONG element, const AdoPiecedColumn& layout,
+                                      Begin begin, Append append, const HRESULT& stop = S_OK) {
   // A high surrogate at the end of a piece waits for its pair at the start of the next; the pieces are
   // decoded where they were read.
   BYTE held[4] = {};
   bool holding = false, first = true;
-  uint64_t units = 0, left = 0;
+  uint64_t left = 0;
   HRESULT result = S_OK;
   const auto read = [&](const BYTE* data, size_t size, size_t total) {
     if (total == 0) return false;
@@ -118,11 +123,8 @@ size_t Utf8Bytes(const BYTE* data, size_t n, size_t room) {
         result = ESF_E_STORED_XML_DAMAGED;
         return false;
       }
-      left = units = ReadUtf16Count(data);
-      // A byte a unit and a sixteenth more: text of one byte a character (most of a part), with the odd letter of
-      // two, is allocated once; room it does not use is never touched.
-      text.reserve(size_t(left) + size_t(left) / 16 + 1);
-      AdviseLargeBlock(text.data(), text.capacity());
+      left = ReadUtf16Count(data);
+      begin(left);
       data += 4;
       size -= 4;
     }
@@ -131,7 +133,7 @@ size_t Utf8Bytes(const BYTE* data, size_t n, size_t room) {
     if (ok && holding && size > 0) {
       held[2] = data[0];
       held[3] = data[1];
-      ok = AppendUtf16ToUtf8(held, 2, text);
+      ok = append(held, 2);
       holding = false;
       data += 2;
       size -= 2;
@@ -147,21 +149,8 @@ size_t Utf8Bytes(const BYTE* data, size_t n, size_t room) {
         --whole;
       }
     }
-    // The first guess of a byte a unit falls short by the characters of more than one byte: the text grows to
-    // what the units read so far foretell, not twice over (as a string's own growth would, reserve too), so that
-    // a part of megabytes is not held in twice its size. Only a piece that does not fit makes it grow: one that
-    // might not is measured first, as copying a grown text costs more than measuring a piece.
-    const size_t most = text.size() + (ok ? Utf8Bytes(data, whole, text.capacity() - text.size()) : 0) + 1;
-    if (ok && most > text.capacity()) {
-      const uint64_t done = units - left;
-      const size_t foretold = done ? size_t(double(text.size()) * double(units) / double(done)) : 0;
-      std::string grown;
-      grown.reserve(std::max({most, foretold + foretold / 32, text.capacity() + text.capacity() / 16}));
-      grown += text;
-      text.swap(grown);
-    }
-    if (!ok || !AppendUtf16ToUtf8(data, whole, text)) {
-      result = ESF_E_STORED_XML_DAMAGED;
+    if (!ok || !append(data, whole)) {
+      result = stop != S_OK ? stop : ESF_E_STORED_XML_DAMAGED;
       return false;
     }
     left -= whole;
@@ -173,8 +162,64 @@ size_t Utf8Bytes(const BYTE* data, size_t n, size_t room) {
   if (damaged) SetErrorInfo(0, nullptr);  // told as the part's damage
   if (FAILED(hr)) result = damaged ? ESF_E_STORED_XML_DAMAGED : hr;
   if (SUCCEEDED(result) && holding) result = ESF_E_STORED_XML_DAMAGED;
+  return result;
+}
+}  // namespace
+
+[[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& text,
+                                    const AdoPiecedColumn& layout) {
+  text.clear();
+  uint64_t units = 0, done = 0;
+  const auto begin = [&](uint64_t count) {
+    units = count;
+    // A byte a unit and a sixteenth more: text of one byte a character (most of a part), with the odd letter of
+    // two, is allocated once; room it does not use is never touched.
+    text.reserve(size_t(units) + size_t(units) / 16 + 1);
+    AdviseLargeBlock(text.data(), text.capacity());
+  };
+  const auto append = [&](const BYTE* data, size_t n) {
+    // The first guess of a byte a unit falls short by the characters of more than one byte: the text grows to
+    // what the units read so far foretell, not twice over (as a string's own growth would, reserve too), so that
+    // a part of megabytes is not held in twice its size. Only a piece that does not fit makes it grow: one that
+    // might not is measured first, as copying a grown text costs more than measuring a piece.
+    const size_t most = text.size() + Utf8Bytes(data, n, text.capacity() - text.size()) + 1;
+    if (most > text.capacity()) {
+      const size_t foretold = done ? size_t(double(text.size()) * double(units) / double(done)) : 0;
+      std::string grown;
+      grown.reserve(std::max({most, foretold + foretold / 32, text.capacity() + text.capacity() / 16}));
+      grown += text;
+      text.swap(grown);
+    }
+    if (!AppendUtf16ToUtf8(data, n, text)) return false;
+    done += n;
+    return true;
+  };
+  const HRESULT result = ReadStoredUnits(connection, element, layout, begin, append);
   if (FAILED(result)) text.clear();
   return result;
+}
+
+[[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, size_t skip, char* out, size_t size,
+                                    const AdoPiecedColumn& layout) {
+  // Each piece is decoded on its own and what of it falls in the window copied out.
+  std::string piece;
+  size_t at = 0;  // the text's bytes decoded so far
+  HRESULT stop = S_OK;
+  const auto append = [&](const BYTE* data, size_t n) {
+    piece.clear();
+    piece.reserve(3 * n);
+    if (!AppendUtf16ToUtf8(data, n, piece)) return false;
+    const size_t from = std::max(at, skip), to = std::min(at + piece.size(), skip + size);
+    if (from < to) std::memcpy(out + (from - skip), piece.data() + (from - at), to - from);
+    at += piece.size();
+    if (at <= skip + size) return true;
+    stop = S_FALSE;  // longer than it was
+    return false;
+  };
+  const HRESULT result = ReadStoredUnits(
+      connection, element, layout, [](uint64_t) {}, append, stop);
+  if (FAILED(result) || result == S_FALSE) return result;
+  return at == skip + size ? S_OK : S_FALSE;
 }
 
 [[nodiscard]] HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text) {

@@ -2,6 +2,7 @@
 // refers to written from where the reader left them.
 #include <cstdint>
 #include <cstring>
+#include <cwchar>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -14,21 +15,35 @@
 
 namespace {
 
+// The external text a raw child's data refers to, or null.
+const ExternalText* ExternalTextOf(const std::wstring& data, const ExternalTexts* external) {
+  if (!external || data.empty() || data[0] != kExternalTextMark) return nullptr;
+  const size_t index = std::wcstoul(data.c_str() + 1, nullptr, 10);
+  return index < external->size() ? &(*external)[index] : nullptr;
+}
+
 // Where the writers put what they write: wide pieces (names, texts of the tree) and UTF-8 runs (long texts).
 // Wide text becomes UTF-8 as the platform converts it everywhere (a character no encoding carries becomes
 // U+FFFD): its bytes counted first, then written.
 struct Utf8Count {
   size_t bytes = 0;
+  const ExternalTexts* external = nullptr;
   void Wide(const wchar_t* p, size_t n) {
     char scratch[4];
     for (const wchar_t* end = p + n; p < end; ++p) bytes += uint32_t(*p) < 0x80 ? 1 : _com_util::PutUtf8(scratch, *p);
   }
   void Utf8(const char*, size_t n) { bytes += n; }
+  void External(const std::wstring& data) {
+    if (const ExternalText* text = ExternalTextOf(data, external)) bytes += text->size;
+  }
 };
 
-// Writes them at p (room counted by Utf8Count).
+// Writes them at p (room counted by Utf8Count); an external text that fails leaves its room unwritten and
+// its failure in failed.
 struct Utf8Put {
   char* p;
+  const ExternalTexts* external = nullptr;
+  HRESULT failed = S_OK;
   void Wide(const wchar_t* s, size_t n) {
     char* to = p;  // local: the bytes written could alias the member
     for (const wchar_t* end = s + n; s < end; ++s) {
@@ -42,6 +57,12 @@ struct Utf8Put {
   void Utf8(const char* text, size_t n) {
     std::memcpy(p, text, n);
     p += n;
+  }
+  void External(const std::wstring& data) {
+    const ExternalText* text = ExternalTextOf(data, external);
+    if (!text) return;
+    if (SUCCEEDED(failed)) failed = text->write(p);
+    p += text->size;
   }
 };
 
@@ -82,6 +103,8 @@ struct Utf16Count {
     for (; i < n; ++i) sum += Units(static_cast<unsigned char>(p[i]));
     units += sum;
   }
+  // The stored form is written from what the tree holds only.
+  void External(const std::wstring& data) { bad |= !data.empty() && data[0] == kExternalTextMark; }
 
  private:
   static unsigned Units(unsigned char b) { return ((b & 0xC0) != 0x80) + (b >= 0xF0); }
@@ -151,6 +174,7 @@ struct Utf16Put {
     }
     p = to;
   }
+  void External(const std::wstring&) {}  // refused when counted
 };
 
 // The writer escapes every predefined entity, as the property-tree writer did: stored parts and exported
@@ -282,7 +306,10 @@ void PutElement(Out& out, const std::wstring& name, const wptree& element, bool 
   // An element kept as markup is that markup, its tags included.
   if (!root && element.data().empty() && !element.empty() && element.front().first == kRaw) {
     for (const auto& child : element)
-      if (const std::string_view* text = LargeText(child.second.data(), large)) out.Utf8(text->data(), text->size());
+      if (const std::string_view* text = LargeText(child.second.data(), large))
+        out.Utf8(text->data(), text->size());
+      else
+        out.External(child.second.data());
     return;
   }
   bool attributesOnly = element.data().empty();
@@ -354,11 +381,18 @@ void PutDocument(Out& out, const wptree& tree, const LargeTexts& large) {
 }  // namespace
 
 void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out) {
-  Utf8Count count;
+  (void)WriteXml(tree, large, ExternalTexts(), out);  // nothing external to fail
+}
+
+[[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, const ExternalTexts& external,
+                               std::string& out) {
+  Utf8Count count{0, &external};
   PutDocument(count, tree, large);
-  out.assign(count.bytes, '\0');
-  Utf8Put put{out.data()};
+  std::string written(count.bytes, '\0');
+  Utf8Put put{written.data(), &external};
   PutDocument(put, tree, large);
+  if (SUCCEEDED(put.failed)) out.swap(written);
+  return put.failed;
 }
 
 namespace {
@@ -410,19 +444,28 @@ template <class Emit>
 }
 
 [[nodiscard]] HRESULT WriteXmlLine(const wptree& tree, const LargeTexts& large, VARIANT* out) {
+  return WriteXmlLine(tree, large, ExternalTexts(), out);
+}
+
+[[nodiscard]] HRESULT WriteXmlLine(const wptree& tree, const LargeTexts& large, const ExternalTexts& external,
+                                   VARIANT* out) {
   if (!out) return E_POINTER;
   VariantClear(out);
-  Utf8Count count;
+  Utf8Count count{0, &external};
   PutDocument(count, tree, large);
   if (count.bytes >= std::numeric_limits<ULONG>::max()) return E_INVALIDARG;
   SAFEARRAY* array = nullptr;
   BYTE* p = nullptr;
   const HRESULT hr = NewAccessedBytes(count.bytes + 1, &array, &p);
   if (FAILED(hr)) return hr;
-  Utf8Put put{reinterpret_cast<char*>(p)};
+  Utf8Put put{reinterpret_cast<char*>(p), &external};
   PutDocument(put, tree, large);
   *put.p = '\n';
   SafeArrayUnaccessData(array);
+  if (FAILED(put.failed)) {
+    SafeArrayDestroy(array);
+    return put.failed;
+  }
   out->vt = VT_ARRAY | VT_UI1;
   out->parray = array;
   return S_OK;

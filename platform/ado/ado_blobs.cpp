@@ -70,7 +70,8 @@ template <class Use>
   return WithBlob(connection, table, column, rowid, bytes, false, L"A blob is compared with bytes.",
                   [equal](sqlite3_blob* blob, const BYTE* data, size_t size) {
                     if (size_t(sqlite3_blob_bytes(blob)) != size) return SQLITE_OK;
-                    constexpr size_t kChunk = size_t(1) << 20;
+                    // A block at a time: a whole signed statement read beside the one held would double it.
+                    constexpr size_t kChunk = size_t(64) << 10;
                     std::vector<BYTE> piece(std::min(kChunk, size));
                     for (size_t at = 0; at < size; at += kChunk) {
                       const size_t n = std::min(kChunk, size - at);

@@ -150,6 +150,12 @@ OpenDatabases& Opened() {
   return *opened;
 }
 
+// A connection takes its page cache page by page as it reads. By default each one takes 20 pages in one block
+// at its first read (330 KiB at the statements' 16 KiB pages) and keeps that block until it closes, whatever
+// its cache_size and whatever releasing its cached pages gives back. Set as the library loads: past SQLite's
+// first use in the process the setting is refused, and the default stays.
+[[maybe_unused]] const bool g_noBulkPageCache = sqlite3_config(SQLITE_CONFIG_PAGECACHE, nullptr, 0, 0) == SQLITE_OK;
+
 void ReleaseCachedPages() {
   OpenDatabases& opened = Opened();
   std::lock_guard<std::mutex> hold(opened.lock);

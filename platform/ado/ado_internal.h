@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <bit>
 #include <cassert>
 #include <cerrno>
 #include <chrono>
@@ -248,17 +250,26 @@ struct Row {
   ~Row();
 };
 
-// Memory blocks of one size for rows, values and texts. Freed blocks wait in a small cache for the
-// next recordset, so that opening one recordset after another does not grow and shrink the heap.
+// Memory blocks for rows, values and texts. A store's first blocks are small and each next one doubles up
+// to kBlockBytes, so that the many recordsets of one row or a few take little; full-size blocks freed wait
+// in a small cache for the next recordset, so that opening one recordset after another does not grow and
+// shrink the heap.
 constexpr size_t kBlockBytes = 64 * 1024;
-void* TakeBlock();  // kBlockBytes, uninitialised
-void GiveBlock(void* block);
+constexpr size_t kFirstBlockBytes = 1024;
+// The size of block number index of a store's growing run.
+constexpr size_t BlockBytesAt(size_t index) { return index >= 6 ? kBlockBytes : kFirstBlockBytes << index; }
+static_assert(BlockBytesAt(6) == kBlockBytes && BlockBytesAt(5) == kBlockBytes / 2);
+void* TakeBlock(size_t bytes = kBlockBytes);  // uninitialised
+void GiveBlock(void* block, size_t bytes = kBlockBytes);
 struct BlockDeleter {
-  void operator()(void* block) const { GiveBlock(block); }
+  size_t bytes = kBlockBytes;
+  void operator()(void* block) const { GiveBlock(block, bytes); }
 };
 using Block = std::unique_ptr<void, BlockDeleter>;
+inline Block NewBlock(size_t bytes) { return Block(TakeBlock(bytes), BlockDeleter{bytes}); }
 
-// Rows in blocks: addresses stay put as rows are added.
+// Rows in blocks: addresses stay put as rows are added. The first chunk holds kFirst rows and chunk k >= 1
+// holds kFirst << (k - 1), up to kChunk rows each: a row's chunk is found from its index's highest bit.
 class RowList {
  public:
   RowList() = default;
@@ -269,11 +280,15 @@ class RowList {
   }
   size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
-  Row& operator[](size_t i) { return static_cast<Row*>(chunks_[i / kChunk].get())[i % kChunk]; }
-  const Row& operator[](size_t i) const { return static_cast<const Row*>(chunks_[i / kChunk].get())[i % kChunk]; }
+  Row& operator[](size_t i) { return At(i); }
+  const Row& operator[](size_t i) const { return const_cast<RowList*>(this)->At(i); }
   Row& emplace_back() {
-    if (size_ == chunks_.size() * kChunk) chunks_.push_back(Block(TakeBlock()));
-    Row* row = new (static_cast<Row*>(chunks_[size_ / kChunk].get()) + size_ % kChunk) Row();
+    if (size_ == capacity_) {
+      const size_t rows = chunks_.empty() ? kFirst : std::min(capacity_, kChunk);
+      chunks_.push_back(NewBlock(rows == kChunk ? kBlockBytes : rows * sizeof(Row)));
+      capacity_ += rows;
+    }
+    Row* row = new (&At(size_)) Row();
     ++size_;
     return *row;
   }
@@ -298,9 +313,31 @@ class RowList {
   Iter<const RowList> end() const { return {this, size_}; }
 
  private:
-  static constexpr size_t kChunk = kBlockBytes / sizeof(Row);
+  static constexpr size_t kChunk = std::bit_floor(kBlockBytes / sizeof(Row));
+  static constexpr size_t kFirst = std::bit_floor(kFirstBlockBytes / sizeof(Row));
+  static constexpr int kFirstBits = std::countr_zero(kFirst);
+  static constexpr int kChunkBits = std::countr_zero(kChunk);
+  static_assert(kFirst >= 1 && kFirst < kChunk);
+  Row& At(size_t i) {
+    Row* chunk;
+    size_t at;
+    if (i >= kChunk) {
+      // Past the growing chunks: chunk kChunkBits - kFirstBits + 1 starts at kChunk.
+      chunk = static_cast<Row*>(chunks_[(i >> kChunkBits) + kChunkBits - kFirstBits].get());
+      at = i & (kChunk - 1);
+    } else if (i < kFirst) {
+      chunk = static_cast<Row*>(chunks_[0].get());
+      at = i;
+    } else {
+      const int k = std::bit_width(i >> kFirstBits);  // chunk k starts at kFirst << (k - 1)
+      chunk = static_cast<Row*>(chunks_[size_t(k)].get());
+      at = i - (kFirst << (k - 1));
+    }
+    return chunk[at];
+  }
   std::vector<Block> chunks_;
   size_t size_ = 0;
+  size_t capacity_ = 0;
 };
 
 // The rows shared by a recordset and its clones.
@@ -309,9 +346,11 @@ struct RowStore {
   std::unordered_map<std::wstring, int> byName;   // lower-case name -> position
   std::vector<Block> blocks;                      // the values of the rows
   std::vector<std::unique_ptr<VARIANT[]>> wide;   // values of rows too wide for a block
+  VARIANT* blockNext = nullptr;                   // the first free value of the last block
   size_t blockFree = 0;                           // values left in the last block
   std::vector<Block> texts;                       // the text of raw cells, filled block by block
   std::vector<std::unique_ptr<char[]>> bigTexts;  // long texts, one allocation each
+  char* textNext = nullptr;                       // the first free byte of the last text block
   size_t textFree = 0;                            // bytes left in the last text block
   RowList rows;                                   // in order of arrival; never shrinks while shared
   std::string sourceTable;                        // one table of a query, empty otherwise (UTF-8)

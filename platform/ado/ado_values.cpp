@@ -664,8 +664,8 @@ std::vector<void*>& FreeBlocks() {
 }
 }  // namespace
 
-void* TakeBlock() {
-  {
+void* TakeBlock(size_t bytes) {
+  if (bytes == kBlockBytes) {
     std::lock_guard<std::mutex> lock(g_blockMutex);
     if (!FreeBlocks().empty()) {
       void* block = FreeBlocks().back();
@@ -673,12 +673,12 @@ void* TakeBlock() {
       return block;
     }
   }
-  return ::operator new(kBlockBytes);
+  return ::operator new(bytes);
 }
 
-void GiveBlock(void* block) {
+void GiveBlock(void* block, size_t bytes) {
   if (!block) return;
-  {
+  if (bytes == kBlockBytes) {
     std::lock_guard<std::mutex> lock(g_blockMutex);
     if (FreeBlocks().size() < kKeptBlocks) {
       FreeBlocks().push_back(block);
@@ -688,19 +688,30 @@ void GiveBlock(void* block) {
   ::operator delete(block);
 }
 
+namespace {
+// The size of the next block of a growing run of blocks, at least need bytes (need <= kBlockBytes).
+size_t NextBlockBytes(size_t held, size_t need) {
+  size_t bytes = BlockBytesAt(held);
+  while (bytes < need) bytes *= 2;
+  return std::min(bytes, kBlockBytes);
+}
+}  // namespace
+
 Row* RowStore::AddRow(bool init) {
   const size_t n = fields.size();
-  const size_t perBlock = kBlockBytes / sizeof(VARIANT);
   VARIANT* values;
-  if (n > perBlock) {
+  if (n > kBlockBytes / sizeof(VARIANT)) {
     wide.push_back(std::unique_ptr<VARIANT[]>(new VARIANT[n]));
     values = wide.back().get();
   } else {
-    if (blocks.empty() || blockFree < n) {
-      blocks.push_back(Block(TakeBlock()));
-      blockFree = perBlock;
+    if (blockFree < n) {
+      const size_t bytes = NextBlockBytes(blocks.size(), n * sizeof(VARIANT));
+      blocks.push_back(NewBlock(bytes));
+      blockNext = static_cast<VARIANT*>(blocks.back().get());
+      blockFree = bytes / sizeof(VARIANT);
     }
-    values = static_cast<VARIANT*>(blocks.back().get()) + (perBlock - blockFree);
+    values = blockNext;
+    blockNext += n;
     blockFree -= n;
   }
   Row& row = rows.emplace_back();
@@ -720,12 +731,15 @@ const char* RowStore::KeepText(const char* text, size_t length) {
     std::memcpy(bigTexts.back().get(), text, length);
     return bigTexts.back().get();
   }
-  if (texts.empty() || textFree < length) {
-    texts.push_back(Block(TakeBlock()));
-    textFree = kBlockBytes;
+  if (!textNext || textFree < length) {
+    const size_t bytes = NextBlockBytes(texts.size(), length);
+    texts.push_back(NewBlock(bytes));
+    textNext = static_cast<char*>(texts.back().get());
+    textFree = bytes;
   }
-  char* at = static_cast<char*>(texts.back().get()) + (kBlockBytes - textFree);
+  char* at = textNext;
   if (length) std::memcpy(at, text, length);
+  textNext += length;
   textFree -= length;
   return at;
 }

@@ -5,6 +5,9 @@
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 void AdviseLargeBlock(void* data, size_t size) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
@@ -17,5 +20,11 @@ void AdviseLargeBlock(void* data, size_t size) {
 #else
   (void)data;
   (void)size;
+#endif
+}
+
+void GiveBackFreedPages() {
+#if defined(__GLIBC__)
+  (void)malloc_trim(0);  // whether any went back changes nothing for the caller
 #endif
 }

@@ -8,3 +8,8 @@
 // Asks for huge pages for the whole 2 MiB stretches of the block [data, data + size) that has not been
 // written yet; nothing for a block under 4 MiB, or where the system does not have them.
 void AdviseLargeBlock(void* data, size_t size);
+
+// Gives back to the system the pages of the freed blocks the heap keeps (a file's tree: megabytes of small
+// blocks), so that a block of megabytes made next does not come in beside them; nothing where the heap
+// cannot.
+void GiveBackFreedPages();

@@ -277,8 +277,8 @@ TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsTh
 }
 
 // A part read from its pieces one at a time is the text the whole value gives, also with a pair of
-// surrogates across two pieces and with characters of many bytes throughout; a damaged value is refused
-// whichever piece shows it, and so is a chain of pieces with one missing.
+// surrogates across two pieces and with characters of many bytes throughout, and so is any end of it read
+// again; a damaged value is refused whichever piece shows it, and so is a chain of pieces with one missing.
 TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
   const auto stored = [](const std::vector<uint16_t>& units, uint32_t count) {
     std::vector<BYTE> bytes{BYTE(count), BYTE(count >> 8), BYTE(count >> 16), BYTE(count >> 24)};
@@ -310,6 +310,21 @@ TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
       std::string read = "kept";
       EXPECT_EQ(expected, ReadStoredXml(Plain(), row, read, layout)) << row << " " << layout.pieceSize;
       EXPECT_EQ(SUCCEEDED(expected) ? whole : std::string(), read) << row << " " << layout.pieceSize;
+      // Read again into a window of the bytes from skip on: S_OK when they end the text, S_FALSE when the
+      // text is longer or shorter; a damaged value as before, in a window past its end.
+      if (FAILED(expected)) {
+        std::string room(2 * value.size(), '?');
+        EXPECT_EQ(expected, ReadStoredXml(Plain(), row, 0, room.data(), room.size(), layout)) << row;
+        continue;
+      }
+      for (const size_t skip : {size_t(0), whole.size() / 2, whole.size()}) {
+        std::string again(whole.size() - skip + 1, '?');
+        EXPECT_EQ(S_OK, ReadStoredXml(Plain(), row, skip, again.data(), again.size() - 1, layout)) << skip;
+        EXPECT_EQ(whole.substr(skip) + "?", again) << row << " " << layout.pieceSize << " " << skip;
+        EXPECT_EQ(S_FALSE, ReadStoredXml(Plain(), row, skip, again.data(), again.size(), layout)) << skip;
+        if (skip < whole.size())
+          EXPECT_EQ(S_FALSE, ReadStoredXml(Plain(), row, skip, again.data(), again.size() - 2, layout)) << skip;
+      }
     }
   }
   // The first value in pieces of 4 bytes, one of them gone, or a number out of its place.

@@ -73,6 +73,21 @@ TEST(Registry, ElementTypesOfBothVersionsMatchTheStoredMeaningOfTheirIndex) {
   EXPECT_EQ(GetElementTypeIndex(nullptr), -1);
 }
 
+// The readers and writers of the element XML take a node's parent path from the nodes before it: every tree is
+// written in pre-order, a node at most one level below the one before it.
+TEST(Registry, EveryTreeIsWrittenInPreOrder) {
+  for (const XmlDefTypElementu& type : XmlDefTypyElementow()) {
+    SCOPED_TRACE(type.m_strName);
+    int32_t previous = 0;
+    const std::vector<XmlDef>& tree = type.Root();
+    for (size_t i = 0; i < tree.size(); ++i) {
+      if (tree[i].m_nLevel < 1) continue;
+      EXPECT_LE(tree[i].m_nLevel, previous + 1) << "node " << i;
+      previous = tree[i].m_nLevel;
+    }
+  }
+}
+
 TEST(Registry, JednostkaInnaTypesReachTheirTrees) {
   struct Root {
     int index;

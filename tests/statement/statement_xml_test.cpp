@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "platform/base/resource.h"
@@ -240,15 +241,12 @@ TEST(StatementXmlBuild, PartsUnderOtherPrefixesAreBroughtToTheDocumentsPrefixes)
   EXPECT_EQ(S_OK, ValidateXml(s.header, xml, error)) << error;
 }
 
-// A part stored under the document's declarations, as the module writes it (no layout), goes in as it
-// stands; one with anything a parse would change (here a comment) is parsed and written again: the document
-// is the same either way.
-TEST(StatementXmlBuild, PartsTakenAsStoredGiveTheDocumentOfParsedParts) {
-  const auto build = [](bool commented) {
-    struct {
-      _RecordsetPtr header = InnaHeader(2, 0x27);
-      _RecordsetPtr elements = NewElements();
-    } s;
+// The statement of the sample's four parts stored as the module writes them (no layout), with a comment in
+// each when commented.
+struct StoredStatement {
+  _RecordsetPtr header = InnaHeader(2, 0x27);
+  _RecordsetPtr elements = NewElements();
+  explicit StoredStatement(bool commented) {
     const std::pair<int, int> rows[] = {{31, 0}, {32, 1}, {34, 2}, {38, 5}};
     const wchar_t* names[] = {L"tns:WprowadzenieDoSprawozdaniaFinansowego", L"tns:Bilans", L"tns:RZiS",
                               L"tns:DodatkoweInformacjeIObjasnieniaJednostkaInna"};
@@ -262,8 +260,17 @@ TEST(StatementXmlBuild, PartsTakenAsStoredGiveTheDocumentOfParsedParts) {
         if (next != std::wstring::npos && laidOut[next] == L'<') c = next - 1;
       }
       if (commented) text.insert(text.rfind(L"</"), L"<!-- uwaga -->");
-      AddElement(s.elements, rows[i].first, rows[i].second, text);
+      AddElement(elements, rows[i].first, rows[i].second, text);
     }
+  }
+};
+
+// A part stored under the document's declarations, as the module writes it (no layout), goes in as it
+// stands; one with anything a parse would change (here a comment) is parsed and written again: the document
+// is the same either way.
+TEST(StatementXmlBuild, PartsTakenAsStoredGiveTheDocumentOfParsedParts) {
+  const auto build = [](bool commented) {
+    StoredStatement s(commented);
     std::wstring xml;
     EXPECT_EQ(S_OK, BuildXml(nullptr, s.header, s.elements, xml));
     return xml;
@@ -271,6 +278,63 @@ TEST(StatementXmlBuild, PartsTakenAsStoredGiveTheDocumentOfParsedParts) {
   const std::wstring asStored = build(false), parsed = build(true);
   EXPECT_EQ(asStored, parsed);
   EXPECT_EQ(asStored.find(L"uwaga"), std::wstring::npos);
+}
+
+// A part that goes in as it stands and can be read again is not held until the document is written but read
+// again then, once: the document is the one its held text gives, as text and as a file's bytes. One that has
+// changed meanwhile, is damaged by then or cannot be read fails the document, which is not written.
+TEST(StatementXmlBuild, PartsReadAgainAsTheDocumentIsWrittenGiveTheDocumentOfHeldParts) {
+  std::string held;
+  {
+    StoredStatement s(false);
+    ASSERT_EQ(S_OK, BuildXml(nullptr, s.header, s.elements, held));
+  }
+  struct Case {
+    const char* name;
+    void (*change)(std::string& text);
+    HRESULT copied;  // what reading again answers, when not S_OK
+    HRESULT expected;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"as it was", nullptr, S_OK, S_OK, ""},
+      {"changed", [](std::string& t) { t[t.rfind("</") - 1] ^= 1; }, S_OK, ESF_E_XML_INVALID, "zmienił się"},
+      {"grown", [](std::string& t) { t.insert(t.rfind("</"), "<a/>"); }, S_OK, ESF_E_XML_INVALID, "zmienił się"},
+      {"damaged", nullptr, ESF_E_STORED_XML_DAMAGED, ESF_E_XML_INVALID, "jest uszkodzony"},
+      {"not read", nullptr, E_OUTOFMEMORY, E_OUTOFMEMORY, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int copies = 0;
+    const PartReader read = [&](_Recordset* elements, std::string& text, PartCopier* again) {
+      const HRESULT hr = ReadStoredXml(elements, kStoredXmlColumn, text);
+      if (FAILED(hr) || !again) return hr;
+      std::string now = text;
+      if (c.change) c.change(now);
+      *again = [&copies, &c, now](size_t skip, char* out, size_t size) -> HRESULT {
+        ++copies;
+        if (c.copied != S_OK) return c.copied;
+        if (now.size() != skip + size) return S_FALSE;
+        std::memcpy(out, now.data() + skip, size);
+        return S_OK;
+      };
+      return hr;
+    };
+    StoredStatement s(false);
+    std::string text = "unchanged", error;
+    EXPECT_EQ(c.expected, BuildXml(nullptr, s.header, s.elements, text, &error, read));
+    EXPECT_NE(std::string::npos, error.find(c.said)) << error;
+    EXPECT_EQ(c.expected == S_OK ? held : "unchanged", text);
+    EXPECT_EQ(c.expected == S_OK ? 4 : 1, copies);
+    _variant_t bytes;
+    EXPECT_EQ(c.expected, BuildXmlLine(nullptr, s.header, s.elements, &bytes, &error, read));
+    const BYTE* data = nullptr;
+    size_t size = 0;
+    if (c.expected == S_OK && SUCCEEDED(ReadByteArrayVariant(&bytes, &data, &size)))
+      EXPECT_EQ(held + "\n", std::string(reinterpret_cast<const char*>(data), size));
+    else
+      EXPECT_EQ(VT_EMPTY, bytes.vt);
+  }
 }
 
 TEST(StatementXmlBuild, NoDefinitionForTheHeader) {

@@ -314,6 +314,43 @@ TEST_F(AdoConnection, BlobsAreReadInPieces) {
   conn_ = Connect();
 }
 
+// A stored blob is compared with bytes block by block: a difference in any block, or another length, is
+// not equal, whatever the block it falls in.
+TEST_F(AdoConnection, ABlobIsComparedWithBytesInEveryBlock) {
+  Exec(L"CREATE TABLE b (k INTEGER PRIMARY KEY, data VARBINARY)");
+  std::vector<BYTE> stored(200 * 1024 + 7);
+  for (size_t i = 0; i < stored.size(); ++i) stored[i] = BYTE(i * 31 + 7);
+  const auto bytes = [](const std::vector<BYTE>& b) {
+    _variant_t v;
+    (void)MakeByteArrayVariant(b.data(), b.size(), &v);
+    return v;
+  };
+  Exec(L"INSERT INTO b VALUES (1, zeroblob(" + std::to_wstring(stored.size()) + L"))");
+  ASSERT_EQ(S_OK, AdoWriteBlob(conn_, L"b", L"data", 1, bytes(stored)));
+  const auto changedAt = [&](size_t at) {
+    std::vector<BYTE> b = stored;
+    b[at] ^= 1;
+    return b;
+  };
+  const struct {
+    const char* what;
+    std::vector<BYTE> value;
+    bool equal;
+  } cases[] = {
+      {"the same", stored, true},
+      {"first byte", changedAt(0), false},
+      {"last byte of a block", changedAt(64 * 1024 - 1), false},
+      {"first of the next", changedAt(64 * 1024), false},
+      {"last byte", changedAt(stored.size() - 1), false},
+      {"one byte short", std::vector<BYTE>(stored.begin(), stored.end() - 1), false},
+  };
+  for (const auto& c : cases) {
+    bool equal = !c.equal;
+    EXPECT_EQ(S_OK, AdoBlobEquals(conn_, L"b", L"data", 1, bytes(c.value), &equal)) << c.what;
+    EXPECT_EQ(c.equal, equal) << c.what;
+  }
+}
+
 // A value kept in pieces: written a piece a statement (a shorter value leaves none of the longer one's
 // pieces behind), read whole and a piece at a time in order, compared; NULL is no piece, anything but
 // bytes one piece of itself.

@@ -524,4 +524,75 @@ TEST_F(AdoRecordset, RecordsetBuiltFieldByField) {
   EXPECT_EQ(Int(again, L"Id"), 5);
 }
 
+// Rows, values and texts are kept in blocks that start small and grow: every count of rows across the blocks'
+// bounds, texts longer than a block, rows wider than the first block and rows added to a shared store keep
+// what was read and are found again by their bookmarks.
+class AdoRecordsetBlocks : public AdoRecordset {
+ protected:
+  void SetUp() override {
+    AdoRecordset::SetUp();
+    Exec(
+        L"CREATE TABLE many (Id INTEGER PRIMARY KEY, Note NVARCHAR(30000));"
+        L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 4200) "
+        L"INSERT INTO many SELECT i, i || ':' || substr(replace(hex(zeroblob(20000)), '0', 'x'), 1, "
+        L"CASE WHEN i % 97 = 0 THEN 20000 WHEN i % 5 = 0 THEN 3000 ELSE i % 40 END) FROM n");
+  }
+  static std::wstring Note(LONG i) {
+    const size_t length = i % 97 == 0 ? 20000 : i % 5 == 0 ? 3000 : size_t(i % 40);
+    return std::to_wstring(i) + L":" + std::wstring(length, L'x');
+  }
+};
+
+TEST_F(AdoRecordsetBlocks, EveryCountOfRowsKeepsItsValues) {
+  for (LONG count : {1, 31, 32, 33, 64, 65, 100, 2047, 2048, 2049, 4097, 4200}) {
+    SCOPED_TRACE(count);
+    _RecordsetPtr rs = Query(L"SELECT * FROM many WHERE Id <= " + std::to_wstring(count) + L" ORDER BY Id");
+    ASSERT_EQ(rs->GetRecordCount(), count);
+    _variant_t middle;
+    LONG bad = 0;
+    for (LONG i = 1; !rs->GetadoEOF(); ++i, rs->MoveNext()) {
+      if (Int(rs, L"Id") != i || Text(rs, L"Note") != Note(i)) ++bad;
+      if (i == (count + 1) / 2) middle = rs->GetBookmark();
+    }
+    EXPECT_EQ(bad, 0);
+    rs->PutBookmark(middle);
+    EXPECT_EQ(Int(rs, L"Id"), (count + 1) / 2);
+    rs->MoveLast();
+    EXPECT_EQ(Text(rs, L"Note"), Note(count));
+  }
+}
+
+TEST_F(AdoRecordsetBlocks, RowsWiderThanTheFirstBlock) {
+  std::wstring columns = L"Id";
+  for (int c = 1; c < 60; ++c) columns += L", Id + " + std::to_wstring(c) + L" AS c" + std::to_wstring(c);
+  _RecordsetPtr rs = Query(L"SELECT " + columns + L", Note FROM many WHERE Id <= 70 ORDER BY Id");
+  ASSERT_EQ(rs->GetRecordCount(), 70);
+  LONG bad = 0;
+  for (LONG i = 1; !rs->GetadoEOF(); ++i, rs->MoveNext())
+    if (Int(rs, L"Id") != i || Int(rs, L"c59") != i + 59 || Text(rs, L"Note") != Note(i)) ++bad;
+  EXPECT_EQ(bad, 0);
+}
+
+TEST_F(AdoRecordsetBlocks, RowsAddedToASharedStoreLeaveTheOthersInPlace) {
+  _RecordsetPtr rs = Query(L"SELECT * FROM many WHERE Id <= 20 ORDER BY Id", adLockBatchOptimistic);
+  _RecordsetPtr clone = rs->Clone(adLockBatchOptimistic);
+  clone->Find(L"Id = 14");
+  const _variant_t mark = clone->GetBookmark();
+  for (LONG i = 21; i <= 2100; ++i) {
+    rs->AddNew();
+    rs->PutCollect(L"Id", i);
+    rs->PutCollect(L"Note", Note(i).c_str());
+    rs->Update();
+  }
+  EXPECT_EQ(Text(clone, L"Note"), Note(14));  // the clone's current row, read again
+  ASSERT_EQ(clone->GetRecordCount(), 2100);
+  LONG bad = 0;
+  clone->MoveFirst();
+  for (LONG i = 1; !clone->GetadoEOF(); ++i, clone->MoveNext())
+    if (Int(clone, L"Id") != i || Text(clone, L"Note") != Note(i)) ++bad;
+  EXPECT_EQ(bad, 0);
+  clone->PutBookmark(mark);
+  EXPECT_EQ(Int(clone, L"Id"), 14);
+}
+
 }  // namespace
