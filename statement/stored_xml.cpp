@@ -201,20 +201,30 @@ template <class Begin, class Append>
 
 [[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, size_t skip, char* out, size_t size,
                                     const AdoPiecedColumn& layout) {
-  // Each piece is decoded on its own and what of it falls in the window copied out.
+  // Each piece is decoded a run of units at a time and what of it falls in the window copied out: decoded
+  // whole, a piece of a megabyte would take half as much again beside the document being written.
+  constexpr size_t kRun = 16 * 1024;
   std::string piece;
+  piece.reserve(3 * kRun + 3);
   size_t at = 0;  // the text's bytes decoded so far
   HRESULT stop = S_OK;
   const auto append = [&](const BYTE* data, size_t n) {
-    piece.clear();
-    piece.reserve(3 * n);
-    if (!AppendUtf16ToUtf8(data, n, piece)) return false;
-    const size_t from = std::max(at, skip), to = std::min(at + piece.size(), skip + size);
-    if (from < to) std::memcpy(out + (from - skip), piece.data() + (from - at), to - from);
-    at += piece.size();
-    if (at <= skip + size) return true;
-    stop = S_FALSE;  // longer than it was
-    return false;
+    for (size_t i = 0; i < n;) {
+      size_t m = std::min(kRun, n - i);
+      const unsigned last = unsigned(data[2 * (i + m) - 2]) | (unsigned(data[2 * (i + m) - 1]) << 8);
+      if (i + m < n && last >= 0xD800 && last <= 0xDBFF) ++m;  // a pair stays whole
+      piece.clear();
+      if (!AppendUtf16ToUtf8(data + 2 * i, m, piece)) return false;
+      const size_t from = std::max(at, skip), to = std::min(at + piece.size(), skip + size);
+      if (from < to) std::memcpy(out + (from - skip), piece.data() + (from - at), to - from);
+      at += piece.size();
+      i += m;
+      if (at > skip + size) {
+        stop = S_FALSE;  // longer than it was
+        return false;
+      }
+    }
+    return true;
   };
   const HRESULT result = ReadStoredUnits(
       connection, element, layout, [](uint64_t) {}, append, stop);

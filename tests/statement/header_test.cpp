@@ -327,6 +327,26 @@ TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
       }
     }
   }
+  // A long value, read into a window in runs of units: a pair of surrogates on each side of a run's end,
+  // in pieces of any size, reads as the whole.
+  for (const size_t pair : {size_t(16 * 1024 - 1), size_t(16 * 1024)}) {
+    std::vector<uint16_t> units(40 * 1024, 0x17C);
+    units[pair] = 0xD83D;
+    units[pair + 1] = 0xDE00;
+    const std::vector<BYTE> value = stored(units, uint32_t(units.size()));
+    _variant_t bytes;
+    ASSERT_EQ(S_OK, MakeByteArrayVariant(value.data(), value.size(), &bytes));
+    std::string whole;
+    ASSERT_EQ(S_OK, DecodeStoredXml(value.data(), value.size(), whole));
+    const LONG row = InsertElement(0, 0, 0);
+    for (const size_t piece : {size_t(1) << 20, size_t(6000), size_t(2 * pair + 4)}) {
+      layout.pieceSize = piece;
+      ASSERT_EQ(S_OK, AdoWritePieces(Plain(), layout, row, bytes));
+      std::string again(whole.size(), '?');
+      EXPECT_EQ(S_OK, ReadStoredXml(Plain(), row, 0, again.data(), again.size(), layout)) << pair << " " << piece;
+      EXPECT_EQ(whole, again) << pair << " " << piece;
+    }
+  }
   // The first value in pieces of 4 bytes, one of them gone, or a number out of its place.
   const LONG row = InsertElement(0, 0, 0);
   _variant_t bytes;
