@@ -106,9 +106,9 @@ constexpr HRESULT ADO_E_PIECESDAMAGED = HR(0x8004FE01);
 // The row's value whole: VT_NULL without pieces, one piece as it is stored, several as bytes.
 [[nodiscard]] HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
                                     VARIANT* value);
-// Reads the row's value a piece at a time, in order: use(data, size, total) for each (once with no bytes
-// for an empty value), which answers false to stop. S_FALSE, use never called, when the row has no value;
-// DISP_E_TYPEMISMATCH when it is not bytes.
+// Reads the row's value a piece at a time, in order, a piece of more than 64 KiB in runs of 64 KiB:
+// use(data, size, total) for each (once with no bytes for an empty value), which answers false to stop. S_FALSE, use
+// never called, when the row has no value; DISP_E_TYPEMISMATCH when it is not bytes.
 [[nodiscard]] HRESULT AdoReadPieces(_Connection* connection, const AdoPiecedColumn& layout, LONGLONG key,
                                     const std::function<bool(const BYTE* data, size_t size, size_t total)>& use);
 // Whether the row's value is value (NULL for none, or bytes), compared a piece at a time.

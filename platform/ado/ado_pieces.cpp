@@ -90,13 +90,15 @@ int ReadShape(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, Shape& s
 }
 
 // Runs use(stmt) over the row's pieces in order, each checked to carry the number it should; a gap
-// answers false through *whole.
+// answers false through *whole. The statement's columns: the number, the piece's data, then (bySize) its
+// rowid and length, the data then NULL, so that the step does not read it.
 template <class Use>
-int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* whole, Use use) {
+int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* whole, Use use, bool bySize = false) {
   Statement s;
+  const std::wstring data = bySize ? L"NULL, rowid, length(" + std::wstring(layout.data) + L")" : layout.data;
   int rc = Prepare(db,
-                   L"SELECT " + std::wstring(layout.number) + L", " + layout.data + L" FROM " + layout.pieces +
-                       L" WHERE " + layout.owner + L" = ? ORDER BY " + layout.number,
+                   L"SELECT " + std::wstring(layout.number) + L", " + data + L" FROM " + layout.pieces + L" WHERE " +
+                       layout.owner + L" = ? ORDER BY " + layout.number,
                    s);
   if (rc != SQLITE_OK) return rc;
   if ((rc = sqlite3_bind_int64(s.stmt, 1, key)) != SQLITE_OK) return rc;
@@ -222,13 +224,35 @@ int EachPiece(sqlite3* db, const AdoPiecedColumn& layout, LONGLONG key, bool* wh
   const size_t total = size_t(shape.size);
   size_t at = 0;
   bool whole = true, fits = true;
-  rc = EachPiece(db, layout, key, &whole, [&](sqlite3_stmt* s) {
-    const size_t n = size_t(sqlite3_column_bytes(s, 1));
-    if (n > total - at) return fits = false;
-    at += n;
-    if (n) return use(static_cast<const BYTE*>(sqlite3_column_blob(s, 1)), n, total);
-    return true;
-  });
+  // A piece is read a run at a time through the row's blob: taken whole, a piece of a megabyte would be a
+  // copy of its own beside whatever its reader makes of it.
+  constexpr size_t kRun = size_t(64) << 10;
+  std::vector<BYTE> run;
+  const std::string table = ado::ToUtf8(layout.pieces), column = ado::ToUtf8(layout.data);
+  int read = SQLITE_OK;
+  rc = EachPiece(
+      db, layout, key, &whole,
+      [&](sqlite3_stmt* s) {
+        const sqlite3_int64 rowid = sqlite3_column_int64(s, 2);
+        const size_t n = size_t(sqlite3_column_int64(s, 3));
+        if (n > total - at) return fits = false;
+        at += n;
+        if (n == 0) return true;
+        sqlite3_blob* blob = nullptr;
+        read = sqlite3_blob_open(db, "main", table.c_str(), column.c_str(), rowid, 0, &blob);
+        if (read == SQLITE_OK && size_t(sqlite3_blob_bytes(blob)) != n) read = SQLITE_CORRUPT;
+        run.resize(std::min(kRun, n));
+        bool more = true;
+        for (size_t done = 0; read == SQLITE_OK && more && done < n; done += run.size()) {
+          const size_t m = std::min(run.size(), n - done);
+          read = sqlite3_blob_read(blob, run.data(), int(m), int(done));
+          if (read == SQLITE_OK) more = use(run.data(), m, total);
+        }
+        sqlite3_blob_close(blob);
+        return read == SQLITE_OK && more;
+      },
+      true);
+  if (rc == SQLITE_OK) rc = read;
   if (rc != SQLITE_OK) return SqlFailure(connection, rc);
   if (!whole || !fits) return Damaged(layout, key);
   if (total == 0) use(nullptr, 0, 0);

@@ -389,6 +389,26 @@ TEST_F(AdoConnection, ValuesAreKeptInPieces) {
   EXPECT_EQ(S_OK, AdoPiecesEqual(conn_, layout, 1, value({1, 2, 3, 4}), &equal));
   EXPECT_FALSE(equal);
 
+  // A piece longer than a run comes in runs, which together are the piece.
+  AdoPiecedColumn wide = layout;
+  wide.pieceSize = 150 * 1024;
+  std::vector<BYTE> large(200 * 1024 + 3);
+  for (size_t i = 0; i < large.size(); ++i) large[i] = BYTE(i % 251);
+  ASSERT_EQ(S_OK, AdoWritePieces(conn_, wide, 2, value(large)));
+  std::vector<size_t> runs;
+  std::vector<BYTE> again;
+  EXPECT_EQ(S_OK, AdoReadPieces(conn_, wide, 2, [&](const BYTE* data, size_t size, size_t all) {
+              runs.push_back(size);
+              again.insert(again.end(), data, data + size);
+              return all == large.size();
+            }));
+  EXPECT_EQ((std::vector<size_t>{64 * 1024, 64 * 1024, 22 * 1024, 50 * 1024 + 3}), runs);
+  EXPECT_EQ(large, again);
+  size_t calls = 0;
+  EXPECT_EQ(S_OK, AdoReadPieces(conn_, wide, 2, [&](const BYTE*, size_t, size_t) { return ++calls < 2; }));
+  EXPECT_EQ(2u, calls);
+  ASSERT_EQ(S_OK, AdoWritePieces(conn_, wide, 2, _variant_t()));
+
   ASSERT_EQ(S_OK, AdoWritePieces(conn_, layout, 1, value({7})));
   EXPECT_EQ(L"0:07", pieces(1));
   ASSERT_EQ(S_OK, AdoWritePieces(conn_, layout, 1, value({})));
