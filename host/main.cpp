@@ -13,10 +13,11 @@ int main(int argc, char** argv) {
   // Without fast bins the first large allocation finds nothing to consolidate: an import makes
   // millions of small ones before it.
   mallopt(M_MXFAST, 0);
-  // A command makes and frees blocks of a statement's size (the file, its pieces, the document) one after
-  // another: below 4 MiB they are taken from the heap and its freed top kept for the next, instead of each
-  // mapped afresh and faulted in page by page; larger ones are still mapped and given back when freed.
-  mallopt(M_MMAP_THRESHOLD, 4 << 20);
+  // A command makes and frees blocks of a statement's size (the file, the document, its signed copy) one
+  // after another, each a little larger than the last: taken from the heap, each would leave a hole the
+  // next does not fit, and the heap would keep them all. Mapped, each is given back when it is freed; the
+  // small blocks stay in the heap, whose freed top is kept for the next.
+  mallopt(M_MMAP_THRESHOLD, 256 << 10);
   mallopt(M_TRIM_THRESHOLD, 8 << 20);
   // A write past the file-size limit fails as a write to a full disk does, and the command says so, instead
   // of ending without a word, perhaps after its change was stored.
