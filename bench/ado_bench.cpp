@@ -50,13 +50,15 @@ const std::string& DatabasePath() {
     sqlite3_finalize(ins);
     sqlite3_exec(db, "COMMIT; PRAGMA journal_mode=WAL", nullptr, nullptr, nullptr);
     sqlite3_close(db);
-    std::atexit([] {
-      std::filesystem::remove(DatabasePath());
-      std::filesystem::remove(DatabasePath() + "-wal");
-      std::filesystem::remove(DatabasePath() + "-shm");
-    });
     return p;
   }();
+  // Registered once the path is made, so that it runs before the path itself is destroyed.
+  static const bool removedAtExit = std::atexit([] {
+                                      std::filesystem::remove(DatabasePath());
+                                      std::filesystem::remove(DatabasePath() + "-wal");
+                                      std::filesystem::remove(DatabasePath() + "-shm");
+                                    }) == 0;
+  (void)removedAtExit;  // a file left behind when registering fails is only a temporary file
   return path;
 }
 
