@@ -145,6 +145,18 @@ class EsfRoadTest : public ::testing::Test {
     ASSERT_EQ(0, Esf({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << output_;
     FiledElectronically();
   }
+  // A new database holding count copies of the example statement (sprawozdanie-1 ...), each approved, all
+  // to be filed electronically.
+  void ApprovedCopiesToFile(int count) {
+    ASSERT_EQ(0, Esf({"init"})) << output_;
+    for (int i = 1; i <= count; ++i) {
+      const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
+      std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
+      ASSERT_EQ(0, Esf({"import", file})) << output_;
+      ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
+    }
+    FiledElectronically();
+  }
   void FiledElectronically() {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));

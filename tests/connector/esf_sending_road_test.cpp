@@ -97,15 +97,8 @@ TEST_F(EsfRoadTest, AReceiptOfAnotherStatementsFilingIsRefused) {
   GatewayProcess gateway({"--receipt-delay", "1"});
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
   const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
-  for (int i = 1; i <= 2; ++i) {
-    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
-    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
-    ASSERT_EQ(0, Esf({"import", file})) << output_;
-    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
-  }
-  FiledElectronically();
+  ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(2));
   for (int i = 1; i <= 2; ++i) {
     std::vector<std::string> sign = {"sign", std::to_string(i)},
                              send = {"send", std::to_string(i), "--dialog", "26254:ok"};
@@ -275,16 +268,9 @@ TEST_F(EsfRoadTest, ASendKilledAtAnyMomentFilesTheStatementOnce) {
   GatewayProcess gateway({"--receipt-delay", "100"});
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
   const char* moments[] = {"send:recorded", "send:taken", "send:answered", nullptr};
   const int rounds = 2, perRound = int(std::size(moments)), statements = rounds * perRound;
-  for (int i = 1; i <= statements; ++i) {
-    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
-    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
-    ASSERT_EQ(0, Esf({"import", file})) << output_;
-    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
-  }
-  FiledElectronically();
+  ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(statements));
   const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
   for (int i = 1; i <= statements; ++i) {
     const char* moment = moments[(i - 1) % perRound];
@@ -361,14 +347,7 @@ TEST_F(EsfRoadTest, ASendFinishedByAnotherProcessOfTheSameComputerSaysSoWhenItGo
   GatewayProcess gateway({"--receipt-delay", "100"});
   ASSERT_FALSE(gateway.url.empty());
   Settings(gateway.url);
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  for (int i = 1; i <= 2; ++i) {
-    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
-    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
-    ASSERT_EQ(0, Esf({"import", file})) << output_;
-    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
-  }
-  FiledElectronically();
+  ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(2));
   const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
   for (int i = 1; i <= 2; ++i) {
     std::vector<std::string> sign = {"sign", std::to_string(i)};
@@ -464,14 +443,7 @@ TEST_F(EsfRoadTest, ASendAgainAfterTheSendingDataWereDeletedTakesTheNumberTheGat
 // package went, whose sending another settled meanwhile, sends nothing when it goes on. The gateway's filings are
 // counted by its numbers, which follow each other: statement 2, sent last, gets the next.
 TEST_F(EsfRoadTest, ASendingTheGatewayTookIsSettledBeforeItsSignedStatementChanges) {
-  ASSERT_EQ(0, Esf({"init"})) << output_;
-  for (int i = 1; i <= 2; ++i) {
-    const std::string file = dir_ + "/sprawozdanie-" + std::to_string(i) + ".xml";
-    std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", file);
-    ASSERT_EQ(0, Esf({"import", file})) << output_;
-    ASSERT_EQ(0, Esf({"approve", std::to_string(i), "--date", "2021-03-01", "--answer", "yes"})) << output_;
-  }
-  FiledElectronically();
+  ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(2));
   // No gateway yet: each case has its own, with numbers from 1.
   Settings("https://127.0.0.1:9/");
   const std::vector<std::string> anna = {"--dialog", "30001:select=1000=0,ok"};
