@@ -205,6 +205,7 @@ class CEsfXmlDialogAdapter {
     std::map<std::wstring, _variant_t> values;  // by source column
     std::wstring title;
     bool used = false;
+    bool repeated = false;  // a position named before
   };
   std::vector<SourceRow> sourceRows_;
   size_t sourceAt_ = 0;

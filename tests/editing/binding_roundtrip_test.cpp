@@ -55,16 +55,16 @@ TEST_F(BindingTest, AStoredTableThePageCannotShowIsKeptAsStored) {
 }
 
 // The host statement's figures as the source delivers them: every schema position in tree order with its
-// id and level, and one user row where a children list first offers one (two levels deep at most).
-void AddSourceRows(const XmlDefTabela& table, const XmlDefPozycja& p, int32_t depth, _Recordset* rs) {
-  auto row = [&](const _variant_t& id) {
+// id and level, and one user row where a children list first offers one (two levels deep at most). The
+// position `repeated` is named twice in a row, the second time with amounts of its own.
+void AddSourceRows(const XmlDefTabela& table, const XmlDefPozycja& p, int32_t depth, _Recordset* rs, int32_t repeated) {
+  auto row = [&](const _variant_t& id, const wchar_t* amount) {
     rs->AddNew();
     rs->PutCollect(L"IdXmlDef", id);
     rs->PutCollect(L"Level", _variant_t(depth));
     for (const XmlDefKolumna& c : table.m_columns) {
       if (c.m_strSourceColumn.empty()) continue;
-      if (c.m_nType == ESF_COL_AMOUNT)
-        rs->PutCollect(c.m_strSourceColumn.c_str(), ConvertTools::CS2V(L"1234.56", VT_CY));
+      if (c.m_nType == ESF_COL_AMOUNT) rs->PutCollect(c.m_strSourceColumn.c_str(), ConvertTools::CS2V(amount, VT_CY));
       if (c.m_nType == ESF_COL_TITLE) rs->PutCollect(c.m_strSourceColumn.c_str(), _variant_t(L"Pozycja dodana"));
     }
     rs->Update();
@@ -73,20 +73,21 @@ void AddSourceRows(const XmlDefTabela& table, const XmlDefPozycja& p, int32_t de
     if (depth > 2) return;
     _variant_t none;
     none.vt = VT_NULL;
-    row(none);
+    row(none, L"1234.56");
   } else {
-    row(_variant_t(p.m_nId));
+    row(_variant_t(p.m_nId), L"1234.56");
+    if (p.m_nId == repeated) row(_variant_t(p.m_nId), L"777.77");
   }
   bool userRowGiven = false;
   for (int32_t child : p.m_children) {
     const XmlDefPozycja* c = FindPozycja(table.m_positions, child);
     if (!c || (c->m_bUserPosition && userRowGiven)) continue;
     userRowGiven = userRowGiven || c->m_bUserPosition;
-    AddSourceRows(table, *c, depth + 1, rs);
+    AddSourceRows(table, *c, depth + 1, rs, repeated);
   }
 }
 
-_RecordsetPtr SourceOf(const XmlDefTabela& table) {
+_RecordsetPtr SourceOf(const XmlDefTabela& table, int32_t repeated = -1) {
   _RecordsetPtr rs = esfxmltest::NewRecordset({{L"IdXmlDef", adInteger}, {L"Level", adInteger}});
   rs->Close();
   FieldsPtr fields = rs->GetFields();
@@ -100,7 +101,7 @@ _RecordsetPtr SourceOf(const XmlDefTabela& table) {
     const XmlDefPozycja* p = FindPozycja(table.m_positions, id);
     if (!p || (p->m_bUserPosition && userRowGiven)) continue;
     userRowGiven = userRowGiven || p->m_bUserPosition;
-    AddSourceRows(table, *p, 1, rs);
+    AddSourceRows(table, *p, 1, rs, repeated);
   }
   return rs;
 }
@@ -137,6 +138,53 @@ TEST_P(ComputedType, FilledFromItsSourceMakesAValidStatement) {
       EXPECT_NE(saved.find(L"1234.56"), std::wstring::npos);
     }
     ExpectValidInStatement(index, saved);
+  }
+}
+
+// A definition that names a position twice: the part holds what it holds without the repeat, every position
+// after it in its place, and the repeat is said as what it is.
+TEST_P(ComputedType, APositionNamedTwiceIsSaidAndTheOthersKeepTheirPlaces) {
+  const int32_t index = GetParam();
+  const XmlDefTypElementu* type = GetElementType(index);
+  const XmlDef* grid = FindGridDef(type, ESF_PAGE_GRID);
+  ASSERT_NE(grid, nullptr);
+  const XmlDefTabela& table = *grid->m_pTable;
+  const auto saved = [&](int32_t repeated, EsfFieldErrors& problems) {
+    FakeElementDlg dlg;
+    CEsfXmlDialogAdapter adapter(type, &dlg, Plain());
+    adapter.SetSourceRecordset(SourceOf(table, repeated));
+    ShowAllPages(type, dlg, adapter);
+    problems = adapter.LoadProblems();
+    EsfFieldErrors errors;
+    std::wstring xml;
+    EXPECT_TRUE(adapter.SaveXml(errors, xml)) << adapter.LastErrorText();
+    return xml;
+  };
+  EsfFieldErrors onceProblems, problems;
+  const std::wstring once = saved(-1, onceProblems);
+  // Of the positions the part holds, the first, one halfway and the last but one: each has others after it.
+  std::vector<int32_t> tree;
+  std::function<void(const XmlDefPozycja&)> walk = [&](const XmlDefPozycja& parent) {
+    for (int32_t id : parent.m_children)
+      if (const XmlDefPozycja* p = FindPozycja(table.m_positions, id); p && !p->m_bUserPosition) {
+        if (once.find(L"<" + p->m_strElement + L">") != std::wstring::npos) tree.push_back(id);
+        walk(*p);
+      }
+  };
+  walk(table.m_positions.at(0));
+  ASSERT_GE(tree.size(), 3u);
+  for (int32_t repeated : {tree.front(), tree[tree.size() / 2], tree[tree.size() - 2]}) {
+    const XmlDefPozycja* p = FindPozycja(table.m_positions, repeated);
+    SCOPED_TRACE(_com_util::ToUtf8(p->m_strElement));
+    const std::wstring twice = saved(repeated, problems);
+    EXPECT_EQ(esfxmltest::CanonicalDocument(once), esfxmltest::CanonicalDocument(twice));
+    // Said beside what the source says without the repeat (the micro kinds' choice of F and G).
+    std::vector<std::string> expected, said;
+    for (const EsfFieldError& e : onceProblems) expected.push_back(e.m_strText);
+    expected.push_back("Definicja sprawozdania źródłowego wylicza pozycję " + _com_util::ToUtf8(p->m_strElement) +
+                       " więcej niż raz; zapisano ją raz.");
+    for (const EsfFieldError& e : problems) said.push_back(e.m_strText);
+    EXPECT_EQ(expected, said);
   }
 }
 

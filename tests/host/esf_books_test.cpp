@@ -173,7 +173,12 @@ TEST_F(EsfBooksTest, AMicroAccountHoldsTheNetResultItsDefinitionComputes) {
                                 "statement;RZiS mikro - F przed A;305\n"
                                 "position;13;1;Zysk/strata netto;-S(4*, 7*, 870)\n"
                                 "position;999;1;Nieznana;S(4*)\n"
-                                "position;1;1;Przychody;-S(700, 730, 760)\n";
+                                "position;1;1;Przychody;-S(700, 730, 760)\n"
+                                // A line doubled: the positions after it keep their places.
+                                "statement;RZiS mikro - A dwa razy;305\n"
+                                "position;1;1;Przychody;-S(700, 730, 760)\n"
+                                "position;1;1;Przychody;S(4*)\n"
+                                "position;13;1;Zysk/strata netto;-S(4*, 7*, 870)\n";
   ASSERT_EQ(0, Run({"ledger", definitions})) << out_.str() << err_.str();
   const struct {
     const char* definition;
@@ -200,6 +205,11 @@ TEST_F(EsfBooksTest, AMicroAccountHoldsTheNetResultItsDefinitionComputes) {
        {"<jmi:G>"},
        "Definicja sprawozdania źródłowego wylicza pozycję o identyfikatorze 999, której nie ma w schemacie elementu; "
        "nie zapisano jej.",
+       {"<jmi:A>"}},
+      {"RZiS mikro - A dwa razy",
+       {"<jmi:F>"},
+       {"<jmi:G>"},
+       "Definicja sprawozdania źródłowego wylicza pozycję jmi:A więcej niż raz; zapisano ją raz.",
        {"<jmi:A>"}},
   };
   long id = 1;
