@@ -202,12 +202,12 @@ bool FindPastCurrency(const Import& in, const wptree& node, const std::wstring& 
   for (const auto& child : node) {
     if (IsAttributeNode(child.first)) continue;
     leaf = false;
+    // A name without a prefix is in the default namespace, as the file may write the statement's own.
     std::wstring name = child.first;
     const size_t colon = name.find(L':');
-    if (colon != std::wstring::npos) {
-      auto it = definitionPrefix.find(name.substr(0, colon));
-      if (it != definitionPrefix.end()) name = it->second + name.substr(colon);
-    }
+    auto it = definitionPrefix.find(colon == std::wstring::npos ? std::wstring() : name.substr(0, colon));
+    if (it != definitionPrefix.end())
+      name = it->second + (colon == std::wstring::npos ? L":" + name : name.substr(colon));
     if (FindPastCurrency(in, child.second, path.empty() ? name : path + L"." + name, definitionPrefix, text, where))
       return true;
   }

@@ -645,6 +645,65 @@ TEST(StatementXmlImport, AnAmountPastTheCurrencysRangeIsRefusedNamingIt) {
   }
 }
 
+// The file with the namespace of prefix spelled otherwise: as the default namespace (to empty) or under
+// another prefix. The names and the declaration change, the document the schemas read does not.
+std::string Respelled(std::string text, const std::string& prefix, const std::string& to) {
+  ReplaceAll(text, "<" + prefix + ":", to.empty() ? "<" : "<" + to + ":");
+  ReplaceAll(text, "</" + prefix + ":", to.empty() ? "</" : "</" + to + ":");
+  ReplaceAll(text, "xmlns:" + prefix + "=", to.empty() ? "xmlns=" : "xmlns:" + to + "=");
+  return text;
+}
+
+// The range is checked as the schemas read the file: whatever prefix, or none, each namespace is written
+// with, an amount past the range is refused naming its element, and the range's top is imported.
+TEST(StatementXmlImport, TheRangeHoldsInEverySpellingOfTheNamespaces) {
+  const struct {
+    const char* name;
+    const char* prefix;
+    const char* to;
+  } spellings[] = {
+      {"as the schemas write it", "tns", "tns"},
+      {"the statement's namespace as the default", "tns", ""},
+      {"the statement's namespace under another prefix", "tns", "sf"},
+      {"the amounts' namespace as the default", "dtsf", ""},
+      {"the amounts' namespace under another prefix", "dtsf", "k"},
+      {"the structures' namespace as the default", "jin", ""},
+  };
+  const struct {
+    const char* amount;
+    bool refused;
+  } amounts[] = {
+      {"922337203685477.58", false},
+      {"-922337203685477.58", false},
+      {"922337203685477.59", true},
+      {"9999999999999999.99", true},
+  };
+  const std::string original = ReadFile(DataPath("inna_12.xml"));
+  for (const auto& s : spellings) {
+    for (const auto& a : amounts) {
+      SCOPED_TRACE(std::string(s.name) + ", " + a.amount);
+      std::string text = original;
+      const std::string from = "<dtsf:KwotaA>1500.00</dtsf:KwotaA>";
+      ASSERT_NE(std::string::npos, text.find(from));
+      text.replace(text.find(from), from.size(), std::string("<dtsf:KwotaA>") + a.amount + "</dtsf:KwotaA>");
+      TempFile file("przestrzenie.xml", Respelled(text, s.prefix, s.to));
+      Target t;
+      const auto before = t.Snap();
+      std::string error;
+      const HRESULT hr = ImportujPlik(file.path(), t.header, t.elements, Answer(false), &error);
+      if (!a.refused) {
+        EXPECT_EQ(S_OK, hr) << error;
+        continue;
+      }
+      EXPECT_EQ(ESF_E_IMPORT_FILE, hr);
+      EXPECT_NE(std::string::npos,
+                error.find(std::string("kwotę ") + a.amount + " (element tns:Bilans.jin:Aktywa.dtsf:KwotaA)"))
+          << error;
+      EXPECT_EQ(t.Snap(), before);
+    }
+  }
+}
+
 // An attachment whose Base64 text passes libxml2's 10 MB text limit imports without a question, is stored
 // and exports whole, and the exported file validates.
 TEST(StatementXmlImport, AttachmentOverTenMillionCharactersTravelsWhole) {
