@@ -281,6 +281,12 @@ constexpr size_t kMaxStepFileBytes = 1024 * 1024;
   size_t number = 0;
   for (std::string_view line; lines.Next(&line);)
     if (++number, !line.empty() && line[0] != '#') {
+      // A step's text ends at a NUL on its way into the window: what follows would be lost without a word.
+      if (const size_t nul = line.find('\0'); nul != std::string_view::npos) {
+        *error = "line " + std::to_string(number) + ": a NUL byte at column " + std::to_string(nul + 1) +
+                 ", which no step can hold";
+        return false;
+      }
       steps->emplace_back(line);
       numbers->push_back(number);
     }

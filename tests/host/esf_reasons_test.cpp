@@ -321,6 +321,8 @@ TEST_F(EsfReasonsTest, AStepFileIsNamedByItsLineNotEchoed) {
       {"a password on the line before a key that is none", "set=1002=Tajne!haslo\r\nkey=Tajne!haslo\r\n",
        "line 2: no key esf knows", "Tajne"},
       {"a step that lacks its text", "set=15407\n", "line 1: set needs CTRL=TEXT", "15407"},
+      {"a NUL byte in a step's text", std::string("# nazwa\nset=154=Nazwa") + '\0' + "ukryta\nok\n",
+       "line 2: a NUL byte at column 14, which no step can hold", "ukryta"},
   };
   const std::string file = dir_ + "/kroki.txt";
   for (const auto& c : cases) {
