@@ -661,6 +661,22 @@ void CSprawozdanieWyslijDlg::OnAdd(NMHDR* /*nm*/, LRESULT* result) {
               MB_ICONERROR);
     return;
   }
+  // A path longer than the documents' column would leave a row without its file.
+  const std::wstring wide = _com_util::FromUtf8(path);
+  LONG room = 0;
+  try {
+    room = m_rsDocuments->GetFields()->GetItem(_variant_t(L"Plik"))->GetDefinedSize();
+  } catch (const _com_error&) {
+    room = 0;  // the row's own write below says what is wrong
+  }
+  if (room > 0 && wide.size() > size_t(room)) {
+    TipMsgBox(GetDlgItem(IDC_DODAJ), "Plik nie został dodany",
+              ("Ścieżka pliku może mieć najwyżej " + std::to_string(room) + " znaków, a ma " +
+               std::to_string(wide.size()) + ". Przenieś plik do folderu o krótszej ścieżce i dodaj go ponownie.")
+                  .c_str(),
+              MB_ICONERROR);
+    return;
+  }
   LONG type = -1;
   CString typeText;
   CVktDataExchange dx = Exchange(this, TRUE);
@@ -671,11 +687,15 @@ void CSprawozdanieWyslijDlg::OnAdd(NMHDR* /*nm*/, LRESULT* result) {
     m_rsDocuments->PutCollect(_variant_t(L"Id"), _variant_t(LONG(m_nNextId)));
     m_rsDocuments->PutCollect(_variant_t(L"Typ"), _variant_t(type));
     m_rsDocuments->PutCollect(_variant_t(L"TypOpis"), _variant_t(_com_util::FromUtf8(typeText.str()).c_str()));
-    m_rsDocuments->PutCollect(_variant_t(L"Plik"), _variant_t(_com_util::FromUtf8(path).c_str()));
+    m_rsDocuments->PutCollect(_variant_t(L"Plik"), _variant_t(wide.c_str()));
     m_rsDocuments->Update();
     if (CBaseGrid* grid = m_grid.GetGrid()) grid->PostAdd(_variant_t(LONG(m_nNextId)));
     ++m_nNextId;
   } catch (const _com_error& e) {
+    // A row begun and not finished is taken back: a row without its file would go to the sending.
+    EditModeEnum mode = adEditNone;
+    if (SUCCEEDED(m_rsDocuments->get_EditMode(&mode)) && mode == adEditAdd)
+      (void)m_rsDocuments->raw_CancelUpdate();  // what failed is said below either way
     TipMsgBox(GetDlgItem(IDC_DODAJ), "Plik nie został dodany", _com_util::ToUtf8(ComErrorText(e)).c_str(),
               MB_ICONERROR);
   }
