@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string_view>
@@ -16,6 +17,7 @@
 #include "platform/base/disk_reserve.h"
 #include "platform/base/text_lines.h"
 #include "platform/com/comdef.h"
+#include "platform/com/typed_value.h"
 #include "platform/com/variant_util.h"
 #include "platform/mfc/oledate.h"
 
@@ -116,49 +118,61 @@ void SetFromUtf8(std::wstring& to, std::string_view text) {
   }
 }
 
-[[nodiscard]] bool ParseDate(const std::wstring& text, DATE* out) {
-  if (text.size() != 10 || text[4] != L'-' || text[7] != L'-') return false;
-  int parts[3] = {0, 0, 0};
-  const size_t starts[3] = {0, 5, 8}, lengths[3] = {4, 2, 2};
-  for (int p = 0; p < 3; ++p)
-    for (size_t i = starts[p]; i < starts[p] + lengths[p]; ++i) {
-      if (text[i] < L'0' || text[i] > L'9') return false;
-      parts[p] = parts[p] * 10 + (text[i] - L'0');
-    }
-  static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  const int y = parts[0], m = parts[1], d = parts[2];
-  const bool leap = (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-  if (y < 1900 || m < 1 || m > 12 || d < 1 || d > kDays[m - 1] + (m == 2 && leap ? 1 : 0)) return false;
-  *out = EsfDate(y, m, d);
-  return true;
+// A value of the file is read as a field takes it typed (platform/com/typed_value.h); what it refuses is said
+// in the ledger's words, by what the text lacks.
+bool NumberBlank(wchar_t c) { return c == L' ' || c == L'\t' || c == 0x00A0 || c == 0x202F; }
+
+// A date YYYY-MM-DD (or DD.MM.YYYY) from 0100-01-01 to 9999-12-31.
+[[nodiscard]] bool ParseDate(const std::wstring& text, DATE* out, std::string* why) {
+  const TypedValue v = ReadTypedText(std::wstring_view(text), TypedRule::Of(TypedKind::Date).FromYear(100));
+  if (v.Taken() && !v.empty) {
+    *out = EsfDate(v.year, v.month, v.day);
+    return true;
+  }
+  const std::string shown = "'" + _com_util::ToUtf8(text) + "'";
+  static const std::wregex form(L"[ \t]*([0-9]{4}-[0-9]{1,2}-[0-9]{1,2}|[0-9]{1,2}\\.[0-9]{1,2}\\.[0-9]{4})[ \t]*");
+  if (v.empty)
+    *why = "a date is empty";
+  else if (ReadTypedText(std::wstring_view(text), TypedRule::Of(TypedKind::Date)).Taken())
+    *why = "the date " + shown + " is before 0100-01-01";
+  else if (std::regex_match(text, form))
+    *why = "there is no day " + shown;
+  else
+    *why = shown + " is no date of the form YYYY-MM-DD";
+  return false;
 }
 
-// Digits with at most two decimals; whole grosze.
-[[nodiscard]] bool ParseAmount(const std::wstring& text, Grosze* out) {
-  size_t at = 0;
-  const bool negative = !text.empty() && text[0] == L'-';
-  if (negative) ++at;
-  Grosze whole = 0;
-  size_t digits = 0;
-  for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at, ++digits) {
-    if (digits >= 13) return false;
-    whole = whole * 10 + (text[at] - L'0');
+// An amount with at most two decimals after ',' or '.', blanks or no-break spaces between the digits, and 15
+// digits, 14 of them before the mark (what the database's MONEY keeps exactly); whole grosze.
+[[nodiscard]] bool ParseAmount(const std::wstring& text, Grosze* out, std::string* why) {
+  const TypedValue v = ReadTypedText(std::wstring_view(text), TypedRule::Amount(2, 14).InAll(15));
+  if (v.Taken() && !v.empty) {
+    *out = v.number / 100;  // ten-thousandths, two places at most
+    return true;
   }
-  if (digits == 0) return false;
-  Grosze cents = 0;
-  if (at < text.size() && (text[at] == L'.' || text[at] == L',')) {
-    ++at;
-    size_t decimals = 0;
-    for (; at < text.size() && text[at] >= L'0' && text[at] <= L'9'; ++at, ++decimals) {
-      if (decimals >= 2) return false;
-      cents = cents * 10 + (text[at] - L'0');
-    }
-    if (decimals == 0) return false;
-    if (decimals == 1) cents *= 10;
-  }
-  if (at != text.size()) return false;
-  *out = (negative ? -1 : 1) * (whole * 100 + cents);
-  return true;
+  const std::string shown = "'" + _com_util::ToUtf8(text) + "'";
+  std::wstring s;
+  for (wchar_t c : text)
+    if (!NumberBlank(c)) s += c;
+  const size_t sign = !s.empty() && (s[0] == L'-' || s[0] == L'+') ? 1 : 0;
+  const size_t mark = s.find_first_of(L".,", sign);
+  std::wstring whole = s.substr(sign, mark == std::wstring::npos ? std::wstring::npos : mark - sign);
+  std::wstring fraction = mark == std::wstring::npos ? std::wstring() : s.substr(mark + 1);
+  const auto digits = [](const std::wstring& t) { return t.find_first_not_of(L"0123456789") == std::wstring::npos; };
+  const bool number = digits(whole) && digits(fraction) && whole.size() + fraction.size() > 0;
+  while (!whole.empty() && whole.front() == L'0') whole.erase(0, 1);
+  while (!fraction.empty() && fraction.back() == L'0') fraction.pop_back();
+  if (v.empty)
+    *why = "an amount is empty";
+  else if (!number)
+    *why = shown + " is no amount (for example 1234.56, 1 234,56 or -0,5)";
+  else if (fraction.size() > 2)
+    *why = "the amount " + shown + " has more than two decimals";
+  else if (whole.size() > 14)
+    *why = "the amount " + shown + " has more than 14 digits before the decimal mark";
+  else
+    *why = "the amount " + shown + " has more than 15 digits";
+  return false;
 }
 
 _variant_t Date(DATE date) {
@@ -336,8 +350,9 @@ class Loader {
       Error("the year has no name");
       ok = false;
     }
-    if (!ParseDate(f[2], &first) || !ParseDate(f[3], &last)) {
-      Error("dates of the form YYYY-MM-DD expected");
+    std::string why;
+    if (!ParseDate(f[2], &first, &why) || !ParseDate(f[3], &last, &why)) {
+      Error(why);
       return;
     }
     if (last < first) {
@@ -403,8 +418,13 @@ class Loader {
     if (!year) Error("unknown fiscal year '" + ToUtf8(f[1]) + "'");
     const LONG account = FindAccount(f[2]);
     Grosze debit = 0, credit = 0;
-    if (!ParseAmount(f[3], &debit) || !ParseAmount(f[4], &credit) || debit < 0 || credit < 0) {
-      Error("opening amounts of the form 1234.56, not negative, expected");
+    std::string why;
+    if (!ParseAmount(f[3], &debit, &why) || !ParseAmount(f[4], &credit, &why)) {
+      Error(why);
+      return;
+    }
+    if (debit < 0 || credit < 0) {
+      Error("an opening amount is negative (the debit and the credit side are each 0 or more)");
       return;
     }
     if (!year || !account) return;
@@ -423,8 +443,9 @@ class Loader {
     if (!Fields(f, 5, 6, "posting;DATE;DEBIT_ACCOUNT;CREDIT_ACCOUNT;AMOUNT[;DESCRIPTION]")) return;
     DATE date = 0;
     const YearRow* year = nullptr;
-    if (!ParseDate(f[1], &date)) {
-      Error("a date of the form YYYY-MM-DD expected");
+    std::string why;
+    if (!ParseDate(f[1], &date, &why)) {
+      Error(why);
     } else {
       for (const YearRow& y : years_)
         if (y.first <= date && date <= y.last) year = &y;
@@ -433,8 +454,12 @@ class Loader {
     const LONG debit = FindAccount(f[2]);
     const LONG credit = FindAccount(f[3]);
     Grosze amount = 0;
-    if (!ParseAmount(f[4], &amount) || amount == 0) {
-      Error("an amount of the form 1234.56, not zero, expected");
+    if (!ParseAmount(f[4], &amount, &why)) {
+      Error(why);
+      return;
+    }
+    if (amount == 0) {
+      Error("the amount is zero (a posting moves an amount; a negative one reverses)");
       return;
     }
     const std::wstring description = f.size() == 6 ? f[5] : std::wstring();

@@ -45,9 +45,10 @@
 //                                          (its label shown in bold)
 // A dictionary row whose key (name; commune and district; code) the database holds is only named.
 //
-// Amounts: digits with at most two decimals after '.' or ',', no thousands separators; opening balances
-// not negative, postings not zero (a negative posting reverses). Records may refer to what earlier lines
-// of the file, or the database, hold. Every line is checked; any error and nothing is stored (one
+// Amounts as a field takes them: at most two decimals after '.' or ',', blanks or no-break spaces between
+// the digits (1 234,50), 15 digits, 14 of them before the mark; opening balances not negative, postings
+// not zero (a negative posting reverses). Dates YYYY-MM-DD (or DD.MM.YYYY), from 0100-01-01. Records may refer to what
+// earlier lines of the file, or the database, hold. Every line is checked; any error and nothing is stored (one
 // transaction). A field's SQL is stored as the definition's own and run only by the object's window.
 #pragma once
 

@@ -193,6 +193,7 @@ void ObjectDefinitionRecords::Object(int line, const std::vector<std::wstring>& 
   definitionSubtype_ = subtype;
   tab_ = tabCount_ = fieldCount_ = 0;
   fieldNames_.clear();
+  columnFields_.clear();
   ++definitions;
 }
 
@@ -265,6 +266,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
   }
   // The value column: one of the table's that holds the kind's values.
   const ColumnType needs = KindColumn(kind);
+  const wchar_t* valueColumn = nullptr;
   if (needs == ColumnType::kNone) {
     if (!column.empty()) {
       Error(line, "a field of kind " + std::to_string(kind) + " keeps no value in a column");
@@ -280,6 +282,13 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
       Error(line, "a field of kind " + std::to_string(kind) + " keeps " + TypeName(needs) + ", '" + ToUtf8(column) +
                       "' holds " + TypeName(found->type));
       ok = false;
+    } else if (auto held = columnFields_.find(found->name); held != columnFields_.end()) {
+      // Saved together, one of the two would store its unchanged value over what was typed into the other.
+      Error(line, "the column '" + ToUtf8(found->name) + "' keeps the field '" + ToUtf8(held->second) +
+                      "' already: each field keeps its value in a column of its own");
+      ok = false;
+    } else {
+      valueColumn = found->name;
     }
   }
   // The SQL: the select of a list or lookup, the address of a link, an editable grid's rows on another
@@ -334,6 +343,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
   }
   if (!ok) return;
   fieldNames_.insert(name);
+  if (valueColumn) columnFields_[valueColumn] = name;
   if (kind == 16 || kind == 17) neededSubtypes_[line] = id;
   ExecuteSql(cn_,
              L"INSERT INTO fo_Pole (fop_IdDefinicji, fop_IdZakladki, fop_Lp, fop_Nazwa, fop_Rodzaj, fop_Etykieta, "

@@ -42,6 +42,7 @@ class ObjectDefinitionRecords {
   int definitionLine_ = 0;
   LONG tab_ = 0, tabCount_ = 0, fieldCount_ = 0;
   std::set<std::wstring> fieldNames_;
+  std::map<std::wstring, std::wstring> columnFields_;  // the last definition's value columns: the field in each
   // Subtype grids: the subtype each needs, by the line that named it.
   std::map<int, LONG> neededSubtypes_;
 };

@@ -252,14 +252,13 @@ TEST_F(Ledger, BadLinesAreRefusedWithTheirNumbersAndNothingIsStored) {
       {"account;100;Kasa\n", "line 1: the account '100' exists already"},
       {"account;30 0;X\n", "line 1: '30 0' is no account number"},
       {"account;300\n", "line 1: wrong number of fields (account;NUMBER;NAME)"},
-      {"posting;2041-02-30;100;700;1.00\n", "line 1: a date of the form YYYY-MM-DD expected"},
+      {"posting;2041-02-30;100;700;1.00\n", "line 1: there is no day '2041-02-30'"},
       {"posting;2039-12-31;100;700;1.00\n", "line 1: no fiscal year holds the date 2039-12-31"},
       {"posting;2041-02-01;100;999;1.00\n", "line 1: unknown account '999'"},
       {"posting;2041-02-01;100;100;1.00\n", "line 1: the debit and the credit account are the same"},
-      {"posting;2041-02-01;100;700;1.005\n", "line 1: an amount of the form 1234.56, not zero, expected"},
-      {"posting;2041-02-01;100;700;0\n", "line 1: an amount of the form 1234.56, not zero, expected"},
-      {"posting;2041-02-01;100;700;1 000.00\n", "line 1: an amount"},
-      {"opening;2041;100;-1.00;0\n", "line 1: opening amounts of the form 1234.56, not negative, expected"},
+      {"posting;2041-02-01;100;700;1.005\n", "line 1: the amount '1.005' has more than two decimals"},
+      {"posting;2041-02-01;100;700;0\n", "line 1: the amount is zero"},
+      {"opening;2041;100;-1.00;0\n", "line 1: an opening amount is negative"},
       {"opening;2041;100;1.00;0\n", "line 1: the account '100' has an opening balance in '2041' already"},
       {"opening;2099;100;1.00;0\n", "line 1: unknown fiscal year '2099'"},
       {"year;2041;2041-01-01;2041-06-30\n", "line 1: the fiscal year '2041' exists with other dates"},
@@ -313,6 +312,85 @@ TEST_F(Ledger, BadLinesAreRefusedWithTheirNumbersAndNothingIsStored) {
   ASSERT_EQ(esf::host::ledger::kMaxLedgerErrors + 1, errors.size());
   EXPECT_NE(std::string::npos, errors[99].find("line 100:"));
   EXPECT_EQ("further errors are not listed", errors.back());
+}
+
+// An amount is taken in every form a field takes it, up to 15 digits, 14 of them before the mark, and a date
+// from the year 100; what is refused is refused with its own reason.
+TEST_F(Ledger, AmountsAndDatesAreTakenAsAFieldTakesThemOrRefusedWithTheirReason) {
+  Load(
+      "year;Dawny;0100-01-01;1899-12-31\n"
+      "account;100;Kasa\n"
+      "account;700;Sprzedaż\n");
+  const struct {
+    std::string amount;
+    int64_t grosze;     // stored, when error is null
+    const char* error;  // what the reason begins with
+  } amounts[] = {
+      {"1 234,50", 123450, nullptr},
+      {"1\xC2\xA0"
+       "234,50",
+       123450, nullptr},  // a no-break space
+      {"1\xE2\x80\xAF"
+       "234.5",
+       123450, nullptr},  // a narrow one
+      {"-0,5", -50, nullptr},
+      {"+12", 1200, nullptr},
+      {"12 345 678 901 234", 1234567890123400, nullptr},
+      {"-12345678901234.5", -1234567890123450, nullptr},
+      {"0,10", 10, nullptr},
+      {"123456789012345", 0, "the amount '123456789012345' has more than 14 digits before the decimal mark"},
+      {"12345678901234.56", 0, "the amount '12345678901234.56' has more than 15 digits"},
+      {"1,005", 0, "the amount '1,005' has more than two decimals"},
+      {"1,2,3", 0, "'1,2,3' is no amount"},
+      {"1e5", 0, "'1e5' is no amount"},
+      {"-", 0, "'-' is no amount"},
+      {"", 0, "an amount is empty"},
+      {"0,00", 0, "the amount is zero"},
+  };
+  for (const auto& a : amounts) {
+    SCOPED_TRACE(a.amount);
+    const std::string csv = "posting;1899-06-30;100;700;" + a.amount + "\n";
+    LedgerLoadCounts counts;
+    std::vector<std::string> errors;
+    const bool loaded = LoadLedgerCsv(Plain(), csv, &counts, &errors);
+    if (a.error) {
+      EXPECT_FALSE(loaded);
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(0u, errors.front().rfind(std::string("line 1: ") + a.error, 0)) << errors.front();
+      continue;
+    }
+    ASSERT_TRUE(loaded) << (errors.empty() ? "" : errors.front());
+    EXPECT_EQ(a.grosze, Grosze(Scalar(L"SELECT zap_Kwota FROM ks_Zapis ORDER BY zap_Id DESC LIMIT 1")));
+  }
+  const struct {
+    const char* date;
+    DATE stored;
+    const char* error;
+  } dates[] = {
+      {"1899-12-31", EsfDate(1899, 12, 31), nullptr},
+      {"0100-01-01", EsfDate(100, 1, 1), nullptr},
+      {"1850-2-3", EsfDate(1850, 2, 3), nullptr},
+      {"31.12.1899", EsfDate(1899, 12, 31), nullptr},
+      {"0099-12-31", 0, "the date '0099-12-31' is before 0100-01-01"},
+      {"1900-02-29", 0, "there is no day '1900-02-29'"},
+      {"1899/12/31", 0, "'1899/12/31' is no date of the form YYYY-MM-DD"},
+      {"", 0, "a date is empty"},
+  };
+  for (const auto& d : dates) {
+    SCOPED_TRACE(d.date);
+    const std::string csv = std::string("posting;") + d.date + ";100;700;1,00\n";
+    LedgerLoadCounts counts;
+    std::vector<std::string> errors;
+    const bool loaded = LoadLedgerCsv(Plain(), csv, &counts, &errors);
+    if (d.error) {
+      EXPECT_FALSE(loaded);
+      ASSERT_FALSE(errors.empty());
+      EXPECT_EQ(0u, errors.front().rfind(std::string("line 1: ") + d.error, 0)) << errors.front();
+      continue;
+    }
+    ASSERT_TRUE(loaded) << (errors.empty() ? "" : errors.front());
+    EXPECT_EQ(d.stored, double(Scalar(L"SELECT zap_Data FROM ks_Zapis ORDER BY zap_Id DESC LIMIT 1")));
+  }
 }
 
 // The file is loaded as it is read: a read that fails part of the way stores nothing, not even the lines
@@ -485,6 +563,11 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
       {"object;N;N\ntab;D\nfield;X;0;X:;foo_Nazwa\n", "line 3: 'foo_Nazwa' is not a value column of fo_Obiekt"},
       {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst;;;\nfield;X;1;Y:;foo_Kwota\n",
        "line 4: the object has a field 'X' already"},
+      // One column, one field: saved together, one field's value would be stored over the other's.
+      {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst\nfield;Y;0;Y:;foo_Tekst\n",
+       "line 4: the column 'foo_Tekst' keeps the field 'X' already"},
+      {"object;N;N;4\ntab;D\nfield;X;1;X:;fopz_Kwota\ntab;E\nfield;Y;2;Y:;fopz_Kwota\n",
+       "line 5: the column 'fopz_Kwota' keeps the field 'X' already"},
       {"object;N;N\ntab;D\nfield;X;0;X:\n", "line 3: '' is not a value column of fo_Obiekt"},
       {"object;N;N\ntab;D\nfield;X;1;X:;foo_Tekst\n",
        "line 3: a field of kind 1 keeps an amount, 'foo_Tekst' holds a text"},
