@@ -119,8 +119,7 @@ Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late,
   if (late && *late && answer.status != 200 && answer.status != 201)
     return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.");
   // So does one that ran out of memory: the filing was not judged, whatever the check went on to say.
-  if (outOfMemory ||
-      (AllocationFailuresOnThisThread() != failedBefore && answer.status != 200 && answer.status != 201))
+  if (outOfMemory || (AllocationFailuresOnThisThread() != failedBefore && answer.status != 200 && answer.status != 201))
     return ShortOfMemory();
   return answer;
 }

@@ -15,11 +15,11 @@
 #include <iostream>
 #include <string>
 
+#include "allocation_failures.h"
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/key_pairs.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
-#include "allocation_failures.h"
 #include "gateway.h"
 #include "platform/base/parse_number.h"
 #include "platform/base/scope_exit.h"

@@ -562,8 +562,7 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
             {"sprawozdanie.xml", hollow}}),
        413, "zbyt wiele elementów", 2 * 99 + 64},
       {"a reference canonicalising 2,000 times",
-       Zip({{"manifest.xml",
-             Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(repeated)))},
+       Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(repeated)))},
             {"sprawozdanie.xml", repeated}}),
        422, "powtarza w jednym odwołaniu (Reference) przekształcenie", 64},
   };

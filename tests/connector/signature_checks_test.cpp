@@ -525,8 +525,8 @@ TEST_F(ConnectorTest, RefusesAReferenceThatRepeatsATransformBeforeApplyingAny) {
        "powtarza w jednym odwołaniu (Reference) przekształcenie " + std::string(c14n)},
       {"the enveloped signature twice", std::string(kEnvelopedTransform) + kEnvelopedTransform + transform(c14n),
        "powtarza w jednym odwołaniu (Reference) przekształcenie http://www.w3.org/2000/09/xmldsig#enveloped-signature"},
-      {"two canonicalisations of other kinds", std::string(kEnvelopedTransform) + transform(exclusive) +
-                                                   transform(c14n),
+      {"two canonicalisations of other kinds",
+       std::string(kEnvelopedTransform) + transform(exclusive) + transform(c14n),
        "kanonikalizuje dane w jednym odwołaniu (Reference) więcej niż raz (" + std::string(c14n) + ")"},
   };
   const std::string file = folder + "/podpisany.xml";
