@@ -20,7 +20,8 @@
 // time over that of its floor run just before it, and the peaks (a floor of several processes: the sum of
 // their times, the largest of their peaks).
 //
-//   bench_sign_bench [--runs N] [--keep] [--mib 1,16,96] [LABEL...]   (labels: notes, user-rows, distinct-rows)
+//   bench_sign_bench [--runs N] [--keep] [--mib 1,16,96] [LABEL...]   (labels: notes, attachments, user-rows,
+//                                                                        distinct-rows)
 //   ESF_BENCH_BIN=/other/build/bin/esf LD_LIBRARY_PATH=/other/build/lib bench_sign_bench   (another esf)
 #include <cairo-pdf.h>
 #include <libxml/xmlreader.h>
@@ -586,6 +587,11 @@ int main(int argc, char** argv) {
       // Many notes of the additional information, each with its small attachment.
       {"notes",
        {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 3 * 1024},
+       "tns:DodatkoweInformacjeIObjasnienia",
+       ""},
+      // A filing as offices send one: a few notes, each with an attachment of hundreds of kilobytes (Base64).
+      {"attachments",
+       {.userRowsPerPlace = 0, .listItems = 1, .attachments = 1, .attachmentBytes = 256 * 1024},
        "tns:DodatkoweInformacjeIObjasnienia",
        ""},
       // Many user rows of the tax note: copies of one, and rows of their own amounts and names.

@@ -1,12 +1,15 @@
 #include "gateway.h"
 
+#include <malloc.h>
 #include <openssl/rand.h>
 
 #include <algorithm>
 #include <cctype>
 #include <ctime>
+#include <new>
 #include <vector>
 
+#include "allocation_failures.h"
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/package.h"
 #include "connector/core/xml_signature.h"
@@ -40,6 +43,11 @@ std::string NowUtc() {
   char text[32];
   strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
   return text;
+}
+
+// A check that could not be made (its memory, the schemas it needs) has judged nothing.
+Answer ShortOfMemory() {
+  return Reply(503, "Bramce zabrakło teraz pamięci na sprawdzenie wysyłki; spróbuj ponownie później.");
 }
 
 // What one node of a parsed tree takes, its share of the allocator's overhead and its text included.
@@ -97,10 +105,22 @@ void Gateway::Release(size_t bytes) {
 Answer Gateway::Receive(const std::string& zip, const std::atomic<bool>* late,
                         const std::function<void(size_t)>& digests) {
   const StopFlagScope stop(late);
-  const Answer answer = Check(zip, late, digests);
+  const size_t failedBefore = AllocationFailuresOnThisThread();
+  Answer answer;
+  bool outOfMemory = false;
+  try {
+    answer = Check(zip, late, digests);
+  } catch (const std::bad_alloc&) {
+    outOfMemory = true;
+  }
+  // What a check left freed is given back, so that one large or refused filing does not keep its peak.
+  (void)malloc_trim(0);  // only gives pages back: its answer says whether any were
   // A check stopped at its deadline says only that: whatever else it found came from work cut short.
   if (late && *late && answer.status != 200 && answer.status != 201)
     return Reply(503, "Bramka nie zdążyła sprawdzić wysyłki; spróbuj ponownie później.");
+  // So does one that ran out of memory: the filing was not judged, whatever the check went on to say.
+  if (outOfMemory || (AllocationFailuresOnThisThread() != failedBefore && answer.status != 200 && answer.status != 201))
+    return ShortOfMemory();
   return answer;
 }
 
@@ -132,7 +152,9 @@ Answer Gateway::Check(const std::string& zip, const std::atomic<bool>* late,
   // built: a statement of a million elements costs no more than its bytes. Only a statement of a published
   // form is filed, under the form code of what was validated: the statement less its signatures.
   Filing filing;
-  if (!CheckPublishedForm(package.statement, &filing.formCode, &error, true)) return Reply(422, error);
+  bool unchecked = false;
+  if (!CheckPublishedForm(package.statement, &filing.formCode, &error, true, &unchecked))
+    return unchecked ? ShortOfMemory() : Reply(422, error);
   std::vector<connector::SignatureDetails> signatures;
   connector::SignerTrust trust;
   trust.authoritiesFile = options_.signerAuthorities;

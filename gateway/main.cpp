@@ -15,6 +15,7 @@
 #include <iostream>
 #include <string>
 
+#include "allocation_failures.h"
 #include "connector/core/gateway_protocol.h"
 #include "connector/core/key_pairs.h"
 #include "connector/core/package.h"
@@ -75,6 +76,9 @@ std::string BindFailure(int port) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before libxml2 or OpenSSL allocates anything: a check that ran out of memory is then told by its count.
+  if (!esf::gateway::CountAllocationFailures())
+    std::cerr << "esf-gateway: allocations cannot be counted; a check short of memory may be answered as wrong\n";
   // What a file name, a file or OpenSSL says reaches the error output as text, never acting on the terminal.
   std::ostream terminal(std::cerr.rdbuf());
   TerminalSafeStream safe(terminal);

@@ -41,12 +41,17 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
   CComPtr<IXMLDOMSchemaCollection> cache;
   if (FAILED(CreateXMLSchemaCache60(&cache)) ||
       FAILED(AddXsdResources(cache, ModuleHandleOf(&kAnchor), &form, 1, nullptr)) || FAILED(cache->compile(nullptr)))
-    cache.Release();
+    return nullptr;
+  // Only a set that compiled is kept: one that did not (short of memory at that moment) is made again by the
+  // next check, not refused for good.
   made[form] = cache;
   return cache;
 }
 
-// S_OK when the bytes satisfy the form's schemas; otherwise why says how they do not.
+// The reason of a form whose schemas could not be set to check the statement: no verdict on it.
+constexpr char kUnchecked[] = "Bramka nie może sprawdzić schematu formularza.";
+
+// S_OK when the bytes satisfy the form's schemas; otherwise why says how they do not, or kUnchecked.
 [[nodiscard]] HRESULT Validate(int32_t form, const std::string& statement, bool signedStatement, std::string* why) {
   CComPtr<IXMLDOMSchemaCollection> schemas = SchemasOf(form);
   CComPtr<IXMLDOMDocument2> doc;
@@ -64,7 +69,7 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
     hr = doc->setProperty(CComBSTR(L"IgnoreSignatures"), yes);
   }
   if (FAILED(hr)) {
-    *why = "Bramka nie może sprawdzić schematu formularza.";
+    *why = kUnchecked;
     return hr;
   }
   VARIANT_BOOL loaded = VARIANT_FALSE;
@@ -81,7 +86,9 @@ CComPtr<IXMLDOMSchemaCollection> SchemasOf(int32_t form) {
 
 }  // namespace
 
-bool CheckPublishedForm(const std::string& statement, std::string* formCode, std::string* error, bool signedStatement) {
+bool CheckPublishedForm(const std::string& statement, std::string* formCode, std::string* error, bool signedStatement,
+                        bool* unchecked) {
+  if (unchecked) *unchecked = false;
   // A form whose root element the statement does not have says only that.
   const auto foreignRoot = [](const std::string& why) {
     return why.find("No matching global declaration") != std::string::npos;
@@ -93,6 +100,7 @@ bool CheckPublishedForm(const std::string& statement, std::string* formCode, std
       if (formCode) *formCode = form.code;
       return true;
     }
+    if (unchecked && why == kUnchecked) *unchecked = true;
     // The reason of a form whose root element the statement has says most.
     if (reason.empty() || (foreignRoot(reason) && !foreignRoot(why))) reason = why;
   }

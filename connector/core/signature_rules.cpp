@@ -11,6 +11,8 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <set>
+#include <string>
 #include <utility>
 
 #include "connector/core/key_pairs.h"
@@ -188,10 +190,24 @@ std::string Because(AlgorithmPlace place, const std::string& uri) {
 }
 
 std::string TransformProblem(xmlNodePtr transforms) {
+  // Each transform is applied to the whole statement before the signer is judged, and a canonicalisation of
+  // canonical text parses it again: a reference that repeats them costs memory and time in proportion to the
+  // statement for each repetition. A signer needs each at most once, and one canonicalisation.
+  std::set<std::string> seen;
+  bool canonicalised = false;
   for (xmlNodePtr t = transforms ? transforms->children : nullptr; t; t = t->next) {
     if (t->type != XML_ELEMENT_NODE) continue;
     const std::string uri = AttributeText(t, "Algorithm");
     if (!IsElement(t, "Transform", kDSigNs)) return "zawiera w przekształceniach niedozwolony element.";
+    if (!seen.insert(uri).second)
+      return "powtarza w jednym odwołaniu (Reference) przekształcenie " + uri +
+             ", czego się nie przyjmuje: każde przekształcenie stosuje się do danych najwyżej raz.";
+    if (Taken(AlgorithmPlace::kCanonicalization, uri)) {
+      if (canonicalised)
+        return "kanonikalizuje dane w jednym odwołaniu (Reference) więcej niż raz (" + uri +
+               "), czego się nie przyjmuje: kanonikalizacja stosuje się do danych najwyżej raz.";
+      canonicalised = true;
+    }
     std::string why;
     if (Taken(AlgorithmPlace::kTransform, uri)) {
       if (uri == kFilter2Uri || uri == kXPathUri) {

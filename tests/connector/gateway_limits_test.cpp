@@ -6,6 +6,7 @@
 #include <netinet/in.h>
 #include <openssl/evp.h>
 #include <openssl/ssl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zip.h>
@@ -519,6 +520,13 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
   const std::string hollow = WithSignatureHolding(empties);
   empties.clear();
   empties.shrink_to_fit();
+  // A reference canonicalising the statement 2,000 times, each of which would cost megabytes: refused by its
+  // form before any is applied, so it need not be signed.
+  OutsideSignature repeating;
+  for (int i = 0; i < 2000; ++i)
+    repeating.transforms += "<ds:Transform Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>";
+  const std::string repeated = WithTemplate(ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml"),
+                                            SignatureTemplate(repeating, Pki().keyFolder + "/anna.pem"));
   const struct {
     const char* what;
     std::string body;
@@ -553,6 +561,10 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
        Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(hollow)))},
             {"sprawozdanie.xml", hollow}}),
        413, "zbyt wiele elementów", 2 * 99 + 64},
+      {"a reference canonicalising 2,000 times",
+       Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(repeated)))},
+            {"sprawozdanie.xml", repeated}}),
+       422, "powtarza w jednym odwołaniu (Reference) przekształcenie", 64},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -634,6 +646,66 @@ TEST(GatewayLimits, AGenuineStatementOfMegabytesIsFiledUnderItsFormCode) {
   std::string receipt;
   EXPECT_EQ(200, asking.Status(&receipt)) << receipt;
   EXPECT_NE(std::string::npos, receipt.find("<KodFormularza>SprFinJednostkaMikroWZlotych</KodFormularza>")) << receipt;
+}
+
+// A check that runs out of memory has not judged the filing: it is answered 503 with its reason, never as a
+// statement the gateway refuses (422) or as its own fault (500), whatever it ran short of, and the same package
+// is filed once there is memory again. The gateway's memory is limited to a little more than it holds, by steps
+// up to where the check fits.
+TEST(GatewayLimits, ACheckShortOfMemoryIsAnsweredAsBusyAndTheSamePackageFiledLater) {
+#if defined(__SANITIZE_ADDRESS__) || (defined(__has_feature) && __has_feature(address_sanitizer))
+  GTEST_SKIP() << "the address sanitizer maps terabytes of shadow: no limit of the address space leaves it room";
+#endif
+  std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
+  statement.insert(statement.rfind("</"), "<!-- " + std::string(8 << 20, 'x') + " -->");
+  const std::string signedStatement = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem");
+  ASSERT_FALSE(signedStatement.empty());
+  statement.clear();
+  const std::string zip =
+      Zip({{"manifest.xml",
+            Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(signedStatement)))},
+           {"sprawozdanie.xml", signedStatement}});
+  GatewayProcess gateway({"--request-timeout", "60000"});
+  ASSERT_FALSE(gateway.url.empty());
+  const auto limit = [&](rlim_t bytes) {
+    const rlimit to{bytes, RLIM_INFINITY};  // the soft limit alone, which may be raised again
+    return prlimit(gateway.pid(), RLIMIT_AS, &to, nullptr) == 0;
+  };
+  {
+    // Its workers are started as it begins to serve, after it gave its address: one answer means they are.
+    RawClient asking(gateway.url);
+    asking.Send(std::string("GET ") + esf::connector::kReceiptPath +
+                "1-0000000000000000 HTTP/1.1\r\nHost: 127.0.0.1\r\nConnection: close\r\n\r\n");
+    std::string answer;
+    ASSERT_EQ(404, asking.Status(&answer)) << answer;
+  }
+  const rlim_t mapped = rlim_t(gateway.MemoryKiB("VmSize:")) << 10;
+  ASSERT_GT(mapped, 0u);
+  int shortOfMemory = 0, filed = 0;
+  for (rlim_t more = 8u << 20; more <= (512u << 20) && !filed; more += 8u << 20) {
+    SCOPED_TRACE(std::to_string(more >> 20) + " MiB over what it had mapped");
+    ASSERT_TRUE(limit(mapped + more));
+    RawClient client(gateway.url);
+    client.Send(Head("Content-Length: " + std::to_string(zip.size()) + "\r\n") + zip);
+    std::string answer;
+    const int status = client.Status(&answer);
+    // 0: the connection itself could not be served; nothing was said about the filing.
+    if (status == 0) continue;
+    ASSERT_TRUE(status == 503 || status == 201) << status << " " << answer;
+    if (status == 201) ++filed;
+    if (status == 503) {
+      ++shortOfMemory;
+      EXPECT_NE(std::string::npos, answer.find("zabrakło teraz pamięci")) << answer;
+    }
+  }
+  EXPECT_GT(shortOfMemory, 0);
+  ASSERT_TRUE(limit(RLIM_INFINITY));
+  if (!filed) {
+    RawClient client(gateway.url);
+    client.Send(Head("Content-Length: " + std::to_string(zip.size()) + "\r\n") + zip);
+    std::string answer;
+    EXPECT_EQ(201, client.Status(&answer)) << answer;
+  }
 }
 
 // A check has the time its statement takes: each signature digests the statement once, and the statement is

@@ -502,6 +502,49 @@ TEST_F(ConnectorTest, TakesEveryXPathFilterMeaningTheDocumentLessItsSignaturesAn
   EXPECT_NE(log->Last().find("jest nieprawidłowy: podpisane dane zostały zmienione"), std::string::npos) << log->Last();
 }
 
+// Each transform of a reference works on the whole statement before its signer is judged: one repeated, or a
+// second canonicalisation (which parses canonical text again), is refused by its form, before anything is
+// digested, so that a small file cannot make its check cost many times the statement. A transform of each kind
+// once, as every signer writes them, is taken (the filters above; the enveloped signature with a
+// canonicalisation in the other tests).
+TEST_F(ConnectorTest, RefusesAReferenceThatRepeatsATransformBeforeApplyingAny) {
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  const std::string text = ReadFile(statement);
+  const std::string ewa = IssueSigner("Ewa Kwalifikowana", {2048}, {});
+  const auto transform = [](const char* uri) { return "<ds:Transform Algorithm=\"" + std::string(uri) + "\"/>"; };
+  const char* c14n = "http://www.w3.org/TR/2001/REC-xml-c14n-20010315";
+  const char* exclusive = "http://www.w3.org/2001/10/xml-exc-c14n#";
+  std::string manyTimes = kEnvelopedTransform;
+  for (int i = 0; i < 2000; ++i) manyTimes += transform(c14n);
+  const struct {
+    const char* what;
+    std::string transforms;
+    std::string reason;
+  } cases[] = {
+      {"a canonicalisation 2,000 times", manyTimes,
+       "powtarza w jednym odwołaniu (Reference) przekształcenie " + std::string(c14n)},
+      {"the enveloped signature twice", std::string(kEnvelopedTransform) + kEnvelopedTransform + transform(c14n),
+       "powtarza w jednym odwołaniu (Reference) przekształcenie http://www.w3.org/2000/09/xmldsig#enveloped-signature"},
+      {"two canonicalisations of other kinds",
+       std::string(kEnvelopedTransform) + transform(exclusive) + transform(c14n),
+       "kanonikalizuje dane w jednym odwołaniu (Reference) więcej niż raz (" + std::string(c14n) + ")"},
+  };
+  const std::string file = folder + "/podpisany.xml";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OutsideSignature signature = CommonApplicationSignature("Podpis-1");
+    signature.transforms = c.transforms;
+    // Refused by its form: the template is never digested, so it need not be signed.
+    WriteFile(file, WithTemplate(text, SignatureTemplate(signature, ewa)));
+    EXPECT_EQ(Validate(file, statement), NTE_BAD_SIGNATURE);
+    EXPECT_NE(log->Last().find(c.reason), std::string::npos) << log->Last();
+    const std::vector<Listed> listed = Listing(Connector(), file);
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_FALSE(listed[0].trusted);
+    EXPECT_NE(listed[0].problem.find(c.reason), std::string::npos) << listed[0].problem;
+  }
+}
+
 // What a signature carries besides its signed information is read by whoever looks for it: a second set of
 // qualifying properties (a forged signing time a reader may take first), a signature hidden in an object
 // (listed by nobody), content of another namespace in an object (an amount a reader may take). Each is
