@@ -332,7 +332,7 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   return FetchUpoCore(text);
 }
 
-HRESULT CCoSprawozdanieWysylka::SettleRecordedSending(std::string& text) {
+HRESULT CCoSprawozdanieWysylka::SettleRecordedSending(std::string& text, SettleFor what) {
   BeginAction();
   std::string pending;
   HRESULT hr = GetFieldString(L"sfw_SkrotWysylki", &pending);
@@ -353,12 +353,20 @@ HRESULT CCoSprawozdanieWysylka::SettleRecordedSending(std::string& text) {
   // hold, stays as it went.
   const std::string number = GetReferenceNumber();
   if (number.empty()) {
+    static const char* const kWaits[] = {
+        " Podpisanego e-Sprawozdania nie można zmienić, dopóki nie wiadomo, czy bramka je przyjęła.",
+        " Numeru referencyjnego nie można wpisać, dopóki nie wiadomo, czy bramka przyjęła wysłane e-Sprawozdanie.",
+        (" Poświadczenia odbioru nie można zaimportować, dopóki nie wiadomo, czy bramka przyjęła wysłane "
+         "e-Sprawozdanie.")};
     text = (said.empty() ? std::string("Nie udało się sprawdzić, czy bramka przyjęła wcześniejszą wysyłkę.") : said) +
-           " Podpisanego e-Sprawozdania nie można zmienić, dopóki nie wiadomo, czy bramka je przyjęła.";
-  } else {
-    text = "e-Sprawozdanie zostało wysłane wcześniej pod numerem referencyjnym " + number +
-           ": jego podpisów nie można już zmienić." + (said.empty() ? std::string() : "\n" + said);
+           kWaits[int(what)];
+    return FAILED(hr) ? hr : E_FAIL;
   }
+  // A number or receipt taken now is weighed against the filing found; what ResumeSending said of its archive
+  // or receipt is in the log.
+  if (what != SettleFor::kSignatures) return S_OK;
+  text = "e-Sprawozdanie zostało wysłane wcześniej pod numerem referencyjnym " + number +
+         ": jego podpisów nie można już zmienić." + (said.empty() ? std::string() : "\n" + said);
   return FAILED(hr) ? hr : E_FAIL;
 }
 
@@ -378,13 +386,21 @@ HRESULT CCoSprawozdanieWysylka::StoreArchive(const std::string& path) {
 }
 
 HRESULT CCoSprawozdanieWysylka::EnterReferenceNumber(std::string& text, CWnd* parent) {
+  // A sending recorded as on its way is settled with the gateway before a number is typed over it: the number
+  // the gateway filed it under is the statement's.
+  const bool recorded = HasRecordedSending();
+  HRESULT hr = SettleRecordedSending(text, SettleFor::kNumber);
+  if (FAILED(hr)) return hr;
+  text.clear();
   const std::string stored = GetReferenceNumber();
   CSprawozdanieNrRefDlg dialog(parent);
   dialog.m_strNumer = stored.c_str();
+  // The number the gateway gave this statement's own package (found now, or stored by its send) is the one its
+  // filing stands under: no other is typed over it.
+  if ((recorded && !stored.empty()) || SentUnder(stored)) dialog.m_strNumerBramki = stored.c_str();
   if (dialog.DoModal() != IDOK) return S_FALSE;
   const std::string number = dialog.m_strNumer.str();
   if (number == stored) return S_FALSE;
-  HRESULT hr = S_OK;
   if (HasFieldData(L"sfw_Upo")) {
     if (AfxMessageBox("Pobrano już poświadczenie odbioru.\nZmiana numeru referencyjnego usunie istniejące "
                       "poświadczenie.\nCzy zapisać nowy numer referencyjny?",
@@ -406,8 +422,16 @@ HRESULT CCoSprawozdanieWysylka::EnterReferenceNumber(std::string& text, CWnd* pa
 }
 
 HRESULT CCoSprawozdanieWysylka::DeleteSendingData() {
-  if (AfxMessageBox("Czy na pewno chcesz usunąć numer referencyjny, potwierdzenie odbioru i archiwum wysyłki?",
-                    MB_YESNO) != IDYES)
+  // A statement filed under a number may be signed anew once its sending data are gone, and sent again it is filed
+  // a second time: the question names the filing that stands.
+  const std::string number = GetReferenceNumber();
+  const std::string filed = number.empty() ? std::string()
+                                           : "e-Sprawozdanie zostało złożone pod numerem referencyjnym " + number +
+                                                 ". Po usunięciu danych wysyłki i zmianie podpisów wysłane ponownie "
+                                                 "zostanie złożone drugi raz.\n";
+  if (AfxMessageBox(
+          (filed + "Czy na pewno chcesz usunąć numer referencyjny, potwierdzenie odbioru i archiwum wysyłki?").c_str(),
+          MB_YESNO | (filed.empty() ? 0 : MB_ICONWARNING)) != IDYES)
     return S_FALSE;
   HRESULT hr = SetField(L"sfw_Status", _variant_t(LONG(HasFieldData(L"sfw_XMLPodpisany") ? esfSigned : esfNotSigned)));
   if (FAILED(hr)) return hr;

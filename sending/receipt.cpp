@@ -327,6 +327,10 @@ HRESULT CCoSprawozdanieWysylka::ExportUpo(std::string& text) {
 }
 
 HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
+  // A sending recorded as on its way is settled with the gateway first, its number and package stored, so that
+  // the receipt is weighed against the filing as its send would have stored it.
+  if (const HRESULT hr = SettleRecordedSending(text, SettleFor::kReceipt); FAILED(hr)) return hr;
+  text.clear();
   BeginAction();
   if (HasFieldData(L"sfw_Upo") &&
       AfxMessageBox("Jest już zapisane poświadczenie odbioru.\nImport zastąpi istniejące poświadczenie.\nCzy "

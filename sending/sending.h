@@ -90,8 +90,9 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   std::string GetPeriodText();
   std::string GetKodSprawozdania();
   std::string GetStatusText();
-  // Sent: its package is kept, or its status says so (a sending found again at the gateway keeps no package);
-  // an unread status counts as not sent.
+  // Sent: its package is kept, its status says so (a sending found again at the gateway keeps no package), or a
+  // reference number stands for its filing (typed in, or read from a receipt); an unread status counts as not
+  // sent.
   bool IsSent();
   std::string GetReferenceNumber();
   std::string GetSentDateText();
@@ -125,7 +126,12 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // any more: none was recorded, or the gateway holds none (the record goes). Otherwise a failure whose text says
   // why the change is refused: the gateway filed it (its number and package are stored as the send that ended it
   // would store them) or cannot be asked.
-  [[nodiscard]] HRESULT SettleRecordedSending(std::string& text);
+  // What waits for the settling: a change of the signed statement, which a filing found refuses; a number typed
+  // in or a receipt imported, which then go on against the filing found (S_OK).
+  enum class SettleFor { kSignatures, kNumber, kReceipt };
+  [[nodiscard]] HRESULT SettleRecordedSending(std::string& text, SettleFor what = SettleFor::kSignatures);
+  // A sent statement keeps the signatures it went with: a failure whose text names its number, else S_OK.
+  [[nodiscard]] HRESULT RefuseChangeOfSent(std::string& text);
   // A sending is recorded as on its way, its answer not stored.
   bool HasRecordedSending();
   // Why the signatures cannot be deleted; empty when they can (or there are none).
