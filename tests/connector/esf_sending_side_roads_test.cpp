@@ -1,0 +1,187 @@
+// The side roads to a sending stopped on its way: each command a person may run on the statement after a `send`
+// was killed, whatever the gateway holds of it by then, with the loopback gateway counting its filings.
+#include "tests/connector/esf_road_fixture.h"
+
+namespace connector_test {
+namespace {
+
+using Command = std::vector<std::string>;
+
+Command With(Command command, const Command& more) {
+  command.insert(command.end(), more.begin(), more.end());
+  return command;
+}
+
+const Command kAnna = {"--dialog", "30001:select=1000=0,ok"};
+const Command kJan = {"--dialog", "30001:select=1000=1,ok", "--dialog",
+                      std::string("30002:set=1002=") + kJanPassword + ",ok"};
+
+// What the gateway holds of statement 1 once its send was killed.
+enum Held { kNothing, kFiled, kAnother };
+const char* const kHeldNames[] = {"the gateway holds nothing", "the gateway filed the package",
+                                  "the gateway filed the statement with another package"};
+
+class EsfSideRoadTest : public EsfRoadTest {
+ protected:
+  // Statements 1 and 2 approved, signed by Anna, shown by the list; a file of statement 1 signed otherwise.
+  void SetUp() override {
+    EsfRoadTest::SetUp();
+    ASSERT_FALSE(HasFatalFailure());
+    Settings("https://127.0.0.1:9/");
+    ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(2));
+    ASSERT_EQ(0, Esf({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << output_;
+    other_ = dir_ + "/inny-podpis.xml";
+    ASSERT_EQ(0, Esf(With({"sign", "1"}, kAnna))) << output_;
+    ASSERT_EQ(0, Esf({"export-signed", "1", other_})) << output_;
+    ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"})) << output_;
+    ASSERT_EQ(0, Esf(With({"sign", "1"}, kAnna))) << output_;
+    ASSERT_EQ(0, Esf(With({"sign", "2"}, kAnna))) << output_;
+    start_ = dir_ + "/start.db";
+    std::filesystem::copy_file(db_, start_);
+  }
+
+  // A database of its own from the start, a gateway of its own (its numbers from 1), and statement 1's send killed
+  // with the gateway holding what is asked.
+  void KilledSend(Held held, const std::string& name, std::unique_ptr<GatewayProcess>* gateway) {
+    db_ = dir_ + "/" + name + ".db";
+    std::filesystem::copy_file(start_, db_);
+    *gateway = std::make_unique<GatewayProcess>();
+    ASSERT_FALSE((*gateway)->url.empty());
+    ASSERT_EQ(0, Esf({"setting", "GatewayUrl", (*gateway)->url})) << output_;
+    OwnTemporaryFolder("tmp-" + name);
+    if (held == kAnother) {
+      // Filed first with a document, its sending data deleted: the package killed on its way never went.
+      const std::string document = dir_ + "/uchwala.pdf";
+      WriteFile(document, "%PDF-1.4 uchwała");
+      ASSERT_EQ(0, Esf(With({"send", "1", "--dialog", "26254:select=3007=1,click=7041,ok", "--file", document}, kAnna)))
+          << output_;
+      ASSERT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3027,close", "--answer", "yes"})) << output_;
+    }
+    setenv("ESF_KILL_AT", held == kFiled ? "send:answered" : "send:recorded", 1);
+    EXPECT_EQ(-1, Esf(With({"send", "1", "--dialog", "26254:ok"}, kAnna))) << output_;  // killed
+    unsetenv("ESF_KILL_AT");
+    ASSERT_EQ("1 ", Sending());
+    ASSERT_NE("", Recorded());
+  }
+  // The digest of a sending recorded as on its way ("" when none is).
+  std::string Recorded() {
+    return Value("SELECT COALESCE(sfw_SkrotWysylki, '') FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", 1);
+  }
+  // The gateway's own receipt of statement 1's filing, taken through a copy of the database ("" when it has none).
+  std::string GatewaysReceipt(const std::string& name) {
+    const std::string kept = db_, file = dir_ + "/upo-" + name + ".xml";
+    db_ = dir_ + "/" + name + "-twin.db";
+    std::filesystem::copy_file(kept, db_);
+    (void)Esf(With({"send", "1", "--dialog", "26254:ok"}, kAnna));  // finishes the sending
+    const bool filed = Sending().size() > 2 && Esf({"upo", "1"}) != -1 &&
+                       Esf({"upo", "1", "--dialog", "3013:click=3032,close", "--file", file}) == 0;
+    db_ = kept;
+    return filed ? file : "";
+  }
+
+  std::string start_, other_;
+};
+
+// After a send killed with nothing, the package or another package of the statement at the gateway, each road
+// either settles the sending with the gateway first, or changes nothing of it; the next send finishes it. The
+// gateway's numbers follow each other: statement 2, sent last, gets the number after statement 1's one filing.
+TEST_F(EsfSideRoadTest, EveryRoadAfterAKilledSendFilesTheStatementOnce) {
+  const std::string typed = "7029:set=7044=9-reczny,ok";
+  const Command window = {"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=1:1", "command=16591"};
+  struct Road {
+    const char* name;
+    std::function<Command(const std::string& receipt)> command;
+    int exit[3];          // by what the gateway holds
+    bool settles;         // asks the gateway and leaves nothing recorded as on its way
+    const char* said[3];  // in the output when given: a refusal names the gateway's number after it
+  };
+  const Road roads[] = {
+      {"send", [&](const std::string&) { return With({"send", "1", "--dialog", "26254:ok"}, kAnna); }, {0, 0, 1}, true,
+       {"send: done", "send: done", "wysłane wcześniej z innymi dokumentami"}},
+      {"a typed number",
+       [&](const std::string&) { return With(window, {"--dialog", "3013:click=3030,click=3034,close", "--dialog", typed}); },
+       {0, 1, 1},
+       true,
+       {"Wprowadzono nr referencyjny: 9-reczny", "Bramka przyjęła to e-Sprawozdanie pod numerem referencyjnym ",
+        "Bramka przyjęła to e-Sprawozdanie pod numerem referencyjnym "}},
+      {"the gateway's receipt imported",
+       [&](const std::string& receipt) {
+         return With(window, {"--dialog", "3013:click=3030,click=3033,close", "--answer", "yes", "--file", receipt});
+       },
+       {1, 0, 0},
+       true,
+       {nullptr, "command 16591: done", "command 16591: done"}},
+      {"\"Usuń dane wysyłki\"",
+       [&](const std::string&) { return Command{"upo", "1", "--dialog", "3013:click=3027,close", "--answer", "yes"}; },
+       {1, 1, 1},
+       false,
+       {"it is not sent", "it is not sent", "it is not sent"}},
+      {"another signer", [&](const std::string&) { return With({"sign", "1"}, kJan); }, {0, 1, 1}, true,
+       {"sign: done", "jego podpisów nie można już zmienić", "jego podpisów nie można już zmienić"}},
+      {"delete-signatures",
+       [&](const std::string&) { return Command{"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"}; },
+       {0, 1, 1},
+       true,
+       {"sign: done", "jego podpisów nie można już zmienić", "jego podpisów nie można już zmienić"}},
+      {"import-signed",
+       [&](const std::string&) {
+         return Command{"import-signed", "1", other_, "--dialog", "26259:ok", "--answer", "yes"};
+       },
+       {0, 1, 1},
+       true,
+       {"import-signed: done", "jego podpisów nie można już zmienić", "jego podpisów nie można już zmienić"}},
+      {"upo", [&](const std::string&) { return Command{"upo", "1"}; }, {1, 1, 1}, false,
+       {"it is not sent", "it is not sent", "it is not sent"}},
+      {"export", [&](const std::string&) { return Command{"export", "1", dir_ + "/eksport-" + std::to_string(++files_)}; },
+       {0, 0, 0}, false, {"export: done", "export: done", "export: done"}},
+      {"export-signed",
+       [&](const std::string&) { return Command{"export-signed", "1", dir_ + "/podpisany-" + std::to_string(++files_)}; },
+       {0, 0, 0},
+       false,
+       {"export-signed: done", "export-signed: done", "export-signed: done"}},
+  };
+  int n = 0;
+  for (const Road& road : roads)
+    for (Held held : {kNothing, kFiled, kAnother}) {
+      SCOPED_TRACE(std::string(road.name) + ", " + kHeldNames[held]);
+      const std::string name = "case-" + std::to_string(++n);
+      std::unique_ptr<GatewayProcess> gateway;
+      ASSERT_NO_FATAL_FAILURE(KilledSend(held, name, &gateway));
+      std::string receipt;
+      if (std::string(road.name).find("receipt") != std::string::npos) {
+        // The gateway filed nothing: it has no receipt to give.
+        if (held == kNothing) continue;
+        receipt = GatewaysReceipt(name);
+        ASSERT_NE("", receipt);
+      }
+      EXPECT_EQ(road.exit[held], Esf(road.command(receipt))) << output_;
+      if (road.said[held]) {
+        EXPECT_NE(std::string::npos, output_.find(road.said[held])) << output_;
+      }
+      const std::string sending = Sending();
+      if (road.settles) {
+        EXPECT_EQ("", Recorded());
+        // A filing found is the statement's sending, with the package that went when it is the one filed; a refusal
+        // names its number.
+        if (held != kNothing) {
+          EXPECT_EQ(" 1-", sending.substr(1, 3)) << sending;
+          EXPECT_NE("1", sending.substr(0, 1)) << sending;
+          EXPECT_EQ(held == kFiled, HasPackage()) << sending;
+          if (road.exit[held]) {
+            EXPECT_NE(std::string::npos, output_.find(sending.substr(2))) << output_;
+          }
+        }
+      } else {
+        EXPECT_NE("", Recorded());
+        EXPECT_EQ("1 ", sending);
+      }
+      // The next send finishes what is left; statement 1 is filed once at most.
+      (void)Esf(With({"send", "1", "--dialog", "26254:ok"}, kAnna));
+      const bool filed = Sending().find(" 1-") == 1;
+      ASSERT_EQ(0, Esf(With({"send", "2", "--dialog", "26254:ok"}, kAnna))) << output_;
+      EXPECT_EQ(filed ? "2-" : "1-", Sending(2).substr(2, 2)) << Sending() << " / " << Sending(2);
+    }
+}
+
+}  // namespace
+}  // namespace connector_test
