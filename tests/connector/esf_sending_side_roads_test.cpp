@@ -96,10 +96,17 @@ TEST_F(EsfSideRoadTest, EveryRoadAfterAKilledSendFilesTheStatementOnce) {
     const char* said[3];  // in the output when given: a refusal names the gateway's number after it
   };
   const Road roads[] = {
-      {"send", [&](const std::string&) { return With({"send", "1", "--dialog", "26254:ok"}, kAnna); }, {0, 0, 1}, true,
+      {"send",
+       [&](const std::string&) {
+         return With({"send", "1", "--dialog", "26254:ok"}, kAnna);
+       },
+       {0, 0, 1},
+       true,
        {"send: done", "send: done", "wysłane wcześniej z innymi dokumentami"}},
       {"a typed number",
-       [&](const std::string&) { return With(window, {"--dialog", "3013:click=3030,click=3034,close", "--dialog", typed}); },
+       [&](const std::string&) {
+         return With(window, {"--dialog", "3013:click=3030,click=3034,close", "--dialog", typed});
+       },
        {0, 1, 1},
        true,
        {"Wprowadzono nr referencyjny: 9-reczny", "Bramka przyjęła to e-Sprawozdanie pod numerem referencyjnym ",
@@ -116,7 +123,12 @@ TEST_F(EsfSideRoadTest, EveryRoadAfterAKilledSendFilesTheStatementOnce) {
        {1, 1, 1},
        false,
        {"it is not sent", "it is not sent", "it is not sent"}},
-      {"another signer", [&](const std::string&) { return With({"sign", "1"}, kJan); }, {0, 1, 1}, true,
+      {"another signer",
+       [&](const std::string&) {
+         return With({"sign", "1"}, kJan);
+       },
+       {0, 1, 1},
+       true,
        {"sign: done", "jego podpisów nie można już zmienić", "jego podpisów nie można już zmienić"}},
       {"delete-signatures",
        [&](const std::string&) { return Command{"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"}; },
@@ -130,12 +142,24 @@ TEST_F(EsfSideRoadTest, EveryRoadAfterAKilledSendFilesTheStatementOnce) {
        {0, 1, 1},
        true,
        {"import-signed: done", "jego podpisów nie można już zmienić", "jego podpisów nie można już zmienić"}},
-      {"upo", [&](const std::string&) { return Command{"upo", "1"}; }, {1, 1, 1}, false,
+      {"upo",
+       [&](const std::string&) {
+         return Command{"upo", "1"};
+       },
+       {1, 1, 1},
+       false,
        {"it is not sent", "it is not sent", "it is not sent"}},
-      {"export", [&](const std::string&) { return Command{"export", "1", dir_ + "/eksport-" + std::to_string(++files_)}; },
-       {0, 0, 0}, false, {"export: done", "export: done", "export: done"}},
+      {"export",
+       [&](const std::string&) {
+         return Command{"export", "1", dir_ + "/eksport-" + std::to_string(++files_)};
+       },
+       {0, 0, 0},
+       false,
+       {"export: done", "export: done", "export: done"}},
       {"export-signed",
-       [&](const std::string&) { return Command{"export-signed", "1", dir_ + "/podpisany-" + std::to_string(++files_)}; },
+       [&](const std::string&) {
+         return Command{"export-signed", "1", dir_ + "/podpisany-" + std::to_string(++files_)};
+       },
        {0, 0, 0},
        false,
        {"export-signed: done", "export-signed: done", "export-signed: done"}},
@@ -181,6 +205,80 @@ TEST_F(EsfSideRoadTest, EveryRoadAfterAKilledSendFilesTheStatementOnce) {
       ASSERT_EQ(0, Esf(With({"send", "2", "--dialog", "26254:ok"}, kAnna))) << output_;
       EXPECT_EQ(filed ? "2-" : "1-", Sending(2).substr(2, 2)) << Sending() << " / " << Sending(2);
     }
+}
+
+// A command held as it opens its window while another process removes the signatures or sends the statement: let
+// go, it finds its window's link disabled and says why in the words of the state the other left, exit 1.
+TEST_F(EsfRoadTest, ACommandFindingItsStatementChangedMeanwhileNamesTheNewState) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
+  ASSERT_EQ(0, Esf(With({"sign", "1"}, kAnna))) << output_;
+  const std::string other = dir_ + "/podpisany.xml";
+  ASSERT_EQ(0, Esf({"export-signed", "1", other})) << output_;
+  const std::string start = dir_ + "/start.db";
+  std::filesystem::copy_file(db_, start);
+  const Command send = With({"send", "1", "--dialog", "26254:ok"}, kAnna);
+  const struct {
+    const char* what;
+    Command held, other;
+    const char* said;  // followed by the number when the other sent it
+  } cases[] = {
+      {"send while the signatures are removed", send,
+       Command{"sign", "1", "--dialog", "7028:click=3036,close", "--answer", "yes"},
+       "esf: send: e-Sprawozdanie nie jest podpisane: jego podpisy usunął w tym czasie inny użytkownik.\n"},
+      {"send while another sends", send, send,
+       "esf: send: e-Sprawozdanie zostało w tym czasie wysłane przez innego użytkownika, numer referencyjny "},
+      {"import-signed while another sends",
+       Command{"import-signed", "1", other, "--dialog", "26259:ok", "--answer", "yes"}, send,
+       "esf: import-signed: e-Sprawozdanie zostało w tym czasie wysłane przez innego użytkownika, numer "
+       "referencyjny "},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    db_ = dir_ + "/case-" + std::to_string(++n) + ".db";
+    std::filesystem::copy_file(start, db_);
+    Command args = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
+    args.insert(args.end(), c.held.begin(), c.held.end());
+    const std::string heldOut = dir_ + "/held-" + std::to_string(n) + ".out";
+    const pid_t held = StartHeldAt("object:loaded", args, heldOut);
+    ASSERT_GT(held, 0) << ReadFile(heldOut);
+    ASSERT_EQ(0, Esf(c.other)) << output_;
+    const std::string after = Sending();
+    kill(held, SIGCONT);
+    int status = 0;
+    ASSERT_EQ(held, waitpid(held, &status, 0));
+    const std::string said = ReadFile(heldOut);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << said;
+    const std::string number = after.size() > 2 ? after.substr(2) : "";
+    EXPECT_NE(std::string::npos, said.find(c.said + (number.empty() ? "" : number))) << said;
+    EXPECT_EQ(std::string::npos, said.find("esf: " + c.held[0] + ": dialog ")) << said;
+    EXPECT_EQ(after, Sending());
+  }
+}
+
+// export-signed only reads: another computer at the statement's sending window (its statement and sending locked,
+// the lease running) does not stop it, and it writes the signed statement as stored.
+TEST_F(EsfRoadTest, ExportSignedReadsWhileAnotherComputerHoldsTheSending) {
+  Settings("https://127.0.0.1:9/");
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
+  ASSERT_EQ(0, Esf(With({"sign", "1"}, kAnna))) << output_;
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK,
+            sqlite3_exec(db,
+                         "INSERT INTO pel_blokada (obid, obextra, obtype, workstation, username, processid, "
+                         "processmark, leaseend) SELECT k.*, 'PC2', 'Anna', 4242, 'inna/rozruch/pid:[1]/77', "
+                         "CAST(strftime('%s', 'now') AS INTEGER) + 600 FROM (SELECT 1, 0, 447 UNION ALL "
+                         "SELECT sfw_Id, 0, 449 FROM es_WysylkaElektroniczna) AS k",
+                         nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  const std::string file = dir_ + "/podpisany.xml";
+  EXPECT_EQ(0, Esf({"export-signed", "1", file})) << output_;
+  EXPECT_EQ(StoredSigned(), ReadFile(file));
+  EXPECT_EQ("2", Value("SELECT COUNT(*) FROM pel_blokada WHERE workstation = 'PC2' AND ? > 0", 1));
 }
 
 }  // namespace
