@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "framework/objects/object_lock.h"
 #include "framework/objects/owner_connection.h"
+#include "framework/objects/pel_message.h"
 #include "morfalon/file_tools.h"
 #include "platform/base/fault_point.h"
 #include "platform/com/comdef.h"
@@ -207,6 +211,9 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     // when it cannot be stored.
     // A note in the log: the step's own answer is the one returned.
     (void)WriteLogText("Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
+    // What went, as recorded: kept with the number when the database takes no more than that now.
+    _variant_t went;
+    if (FAILED(hr = GetFieldVariant(L"sfw_PaczkaWysylana", &went))) went.Clear();
     const HRESULT stored = StoreSendResult(number, filedAt);
     hr = StoreArchive(package.m_strFileName);
     if (FAILED(stored)) {
@@ -217,12 +224,60 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     }
     if (FAILED(hr)) return hr;
     hr = FetchUpoCore(text);
-    // Stored here so that the package's files can go; the sending is stored with the window's save all the
-    // same, so a failure here only leaves those files for the next send to take and remove.
-    std::string early;
-    (void)StoreSentPackage(recorded, early);
-    return hr;
+    const HRESULT kept = KeepAnsweredSending(number, recorded, went, text);
+    return FAILED(kept) ? kept : hr;
   });
+}
+
+HRESULT CCoSprawozdanieWysylka::KeepAnsweredSending(const std::wstring& number, const std::wstring& digest,
+                                                    const _variant_t& went, std::string& text) {
+  // Another's write transaction holds the database for a while: the save is tried again, within this sending's
+  // lease less two renewals that the wait may have kept from being written.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kLockLeaseSeconds - 2 * kLockRenewSeconds);
+  const auto store = [&](std::string& why) {
+    for (;;) {
+      const HRESULT hr = StoreSentPackage(digest, why);
+      if ((hr != VKT_E_DBBUSY && hr != DB_E_ABORTLIMITREACHED) || std::chrono::steady_clock::now() >= until) return hr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  };
+  std::string why;
+  HRESULT hr = store(why);
+  if (SUCCEEDED(hr) || went.vt == VT_EMPTY || went.vt == VT_NULL) return hr;
+  // The database takes no more now (a file-size limit, the wait over): the number is kept with the package
+  // recorded as it went, so that the statement shows as sent; the archive and the receipt wait for the next
+  // receipt request, which takes the package kept as the archive.
+  const std::string n = _com_util::ToUtf8(number);
+  if (SUCCEEDED(hr = SetField(L"sfw_SkrotWysylki", _variant_t(digest.c_str()))) &&
+      SUCCEEDED(hr = SetField(L"sfw_PaczkaWysylana", went)) && SUCCEEDED(hr = SetFieldNull(L"sfw_PaczkaZip")) &&
+      SUCCEEDED(hr = SetFieldNull(L"sfw_Upo")) && SUCCEEDED(hr = SetFieldNull(L"sfw_UpoData")) &&
+      SUCCEEDED(hr = SetFieldNull(L"sfw_UpoZrodlo")) &&
+      SUCCEEDED(hr = SetField(L"sfw_Status", _variant_t(LONG(esfSent)))))
+    hr = store(why);
+  if (FAILED(hr)) {
+    text = "Bramka przyjęła e-Sprawozdanie pod numerem referencyjnym " + n +
+           ", ale baza danych nie przyjęła teraz danych wysyłki: następna wysyłka zapisze ten numer bez ponownego "
+           "wysyłania.";
+    return hr;
+  }
+  text = "Bramka przyjęła e-Sprawozdanie pod numerem referencyjnym " + n +
+         ". Baza danych przyjęła teraz tylko ten numer: archiwum wysyłki zostanie zapisane przy pobraniu "
+         "poświadczenia odbioru.";
+  // A note in the log: the step's own answer is the one returned.
+  (void)WriteLogText(text);
+  return E_FAIL;
+}
+
+HRESULT CCoSprawozdanieWysylka::TakeKeptArchive() {
+  // Only the package this statement's own sending sent, kept with its number when the archive could not be.
+  if (!HasFieldData(L"sfw_PaczkaWysylana") || HasFieldData(L"sfw_PaczkaZip") || !SentUnder(GetReferenceNumber()))
+    return S_FALSE;
+  _variant_t went;
+  HRESULT hr = GetFieldVariant(L"sfw_PaczkaWysylana", &went);
+  if (SUCCEEDED(hr)) hr = SetField(L"sfw_PaczkaZip", went);
+  if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_PaczkaWysylana");
+  if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_SkrotWysylki");
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo, DATE sent) {

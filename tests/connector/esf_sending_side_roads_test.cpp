@@ -1,5 +1,9 @@
 // The side roads to a sending stopped on its way: each command a person may run on the statement after a `send`
 // was killed, whatever the gateway holds of it by then, with the loopback gateway counting its filings.
+#include <sys/resource.h>
+
+#include <cstdio>
+
 #include "tests/connector/esf_road_fixture.h"
 
 namespace connector_test {
@@ -279,6 +283,132 @@ TEST_F(EsfRoadTest, ExportSignedReadsWhileAnotherComputerHoldsTheSending) {
   EXPECT_EQ(0, Esf({"export-signed", "1", file})) << output_;
   EXPECT_EQ(StoredSigned(), ReadFile(file));
   EXPECT_EQ("2", Value("SELECT COUNT(*) FROM pel_blokada WHERE workstation = 'PC2' AND ? > 0", 1));
+}
+
+// Starts esf (args after its program) in a process of its own, its output to out, with the file-size limit given:
+// its pid.
+pid_t StartEsf(const Command& args, const std::string& out, rlim_t fileLimit) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (fileLimit) {
+      struct rlimit files {
+        fileLimit, fileLimit
+      };
+      setrlimit(RLIMIT_FSIZE, &files);
+    }
+    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    dup2(fd, STDOUT_FILENO);
+    dup2(fd, STDERR_FILENO);
+    std::vector<char*> argv = {const_cast<char*>(ESF_BIN_DIR "/esf")};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// Its exit code (-1 when it did not exit on its own).
+int Finished(pid_t pid) {
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return -1;
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// A send whose gateway answers while another process holds an open write transaction (an approval of another
+// statement in the middle of its save): the send waits for it, within its lease, and stores its sending whole.
+TEST_F(EsfRoadTest, ASendAnsweredBesideAnotherWriteTransactionKeepsItsNumber) {
+  GatewayProcess gateway;
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(1));
+  // Statement 2, its parts not approved yet.
+  const std::string second = dir_ + "/drugie.xml";
+  std::filesystem::copy_file(std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml", second);
+  ASSERT_EQ(0, Esf({"import", second})) << output_;
+  ASSERT_EQ(0, Esf(With({"sign", "1"}, kAnna))) << output_;
+  const Command base = {"--registry", registry_, "--db", db_};
+  Command approve = {ESF_BIN_DIR "/esf"};
+  approve.insert(approve.end(), base.begin(), base.end());
+  approve.insert(approve.end(), {"approve", "2", "--date", "2021-03-01", "--answer", "yes"});
+  Command send = {ESF_BIN_DIR "/esf"};
+  send.insert(send.end(), base.begin(), base.end());
+  send = With(send, With({"send", "1", "--dialog", "26254:ok"}, kAnna));
+  const std::string approveOut = dir_ + "/approve.out", sendOut = dir_ + "/send.out";
+  // The send held as the gateway takes its package; the approval then held after it stored a part's approval, in
+  // its transaction; the send let go to its answer.
+  const pid_t sending = StartHeldAt("send:taken", send, sendOut);
+  ASSERT_GT(sending, 0) << ReadFile(sendOut);
+  const pid_t approving = StartHeldAt("object:saving@2", approve, approveOut);
+  ASSERT_GT(approving, 0) << ReadFile(approveOut);
+  kill(sending, SIGCONT);
+  // The approval let go once the send may have met its transaction (a save waits 3 s before it gives up); a send
+  // slower to get there only waits less.
+  sleep(5);
+  kill(approving, SIGCONT);
+  EXPECT_EQ(0, Finished(approving)) << ReadFile(approveOut);
+  EXPECT_EQ(0, Finished(sending)) << ReadFile(sendOut);
+  EXPECT_EQ(" 1-", Sending().substr(1, 3)) << ReadFile(sendOut);
+  EXPECT_TRUE(HasPackage());
+  EXPECT_EQ("",
+            Value("SELECT COALESCE(sfw_SkrotWysylki, '') FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ?", 1));
+  EXPECT_EQ("1", Value("SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", 2));
+}
+
+// A send under a file-size limit that lets the database take less than the whole sending: whatever the limit,
+// a statement the gateway filed shows its number, stored with the package that went when the archive does not
+// fit, and the next receipt request (no limit) stores that package as the archive; one that stored nothing left
+// the gateway nothing to find.
+TEST_F(EsfRoadTest, ASendUnderAFileSizeLimitKeepsTheNumberTheGatewayGave) {
+  Settings("https://127.0.0.1:9/");
+  ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(1));
+  ASSERT_EQ(0, Esf(With({"sign", "1"}, kAnna))) << output_;
+  const std::string start = dir_ + "/start.db";
+  std::filesystem::copy_file(db_, start);
+  int numberOnly = 0, whole = 0;
+  // The journal's growth meets the limit first: from a limit that lets the package be recorded to one that takes
+  // the whole sending.
+  for (int k = 0; k < 17; ++k) {
+    const rlim_t limit = rlim_t(128 + 32 * k) * 1024;
+    SCOPED_TRACE("limit " + std::to_string(limit));
+    db_ = dir_ + "/limit-" + std::to_string(k) + ".db";
+    std::filesystem::copy_file(start, db_);
+    GatewayProcess gateway({"--receipt-delay", "100"});
+    ASSERT_FALSE(gateway.url.empty());
+    ASSERT_EQ(0, Esf({"setting", "GatewayUrl", gateway.url})) << output_;
+    const std::string out = dir_ + "/limited-" + std::to_string(k) + ".out";
+    const int code = Finished(
+        StartEsf(With({"--registry", registry_, "--db", db_, "send", "1", "--dialog", "26254:ok"}, kAnna), out, limit));
+    const std::string said = ReadFile(out), sending = Sending();
+    if (code == 0) {
+      ++whole;
+      EXPECT_EQ("2 1-", sending.substr(0, 4)) << said;
+      EXPECT_TRUE(HasPackage()) << said;
+      continue;
+    }
+    EXPECT_EQ(1, code) << said;
+    if (sending.size() > 2) {
+      ++numberOnly;
+      EXPECT_EQ("2 1-", sending.substr(0, 4)) << said;
+      EXPECT_FALSE(HasPackage()) << said;
+      EXPECT_NE(std::string::npos, said.find("Baza danych przyjęła teraz tylko ten numer")) << said;
+      EXPECT_NE(std::string::npos, Value("SELECT GROUP_CONCAT(sfwl_Opis, '|') FROM es_WysylkaElektronicznaLog", 1)
+                                       .find("Numer referencyjny wysyłki: " + sending.substr(2)));
+      // The receipt request, free of the limit, takes the package that went as the archive.
+      EXPECT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3029,close"})) << output_;
+      EXPECT_TRUE(HasPackage()) << output_;
+      EXPECT_EQ(sending, Sending());
+    } else {
+      // Stored nothing: the gateway filed nothing, so the next send files it now.
+      ASSERT_EQ(0, Esf(With({"send", "1", "--dialog", "26254:ok"}, kAnna))) << output_;
+      EXPECT_EQ("0", Value("SELECT COUNT(*) FROM es_WysylkaElektronicznaLog WHERE sfwl_Opis LIKE 'Bramka "
+                           "przyjęła wcześniejszą%' AND ? > 0",
+                           1))
+          << said;
+    }
+  }
+  EXPECT_LT(0, whole);
+  std::printf("file-size limits: %d whole, %d the number alone\n", whole, numberOnly);
 }
 
 }  // namespace
