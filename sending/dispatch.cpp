@@ -211,9 +211,6 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     // when it cannot be stored.
     // A note in the log: the step's own answer is the one returned.
     (void)WriteLogText("Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
-    // What went, as recorded: kept with the number when the database takes no more than that now.
-    _variant_t went;
-    if (FAILED(hr = GetFieldVariant(L"sfw_PaczkaWysylana", &went))) went.Clear();
     const HRESULT stored = StoreSendResult(number, filedAt);
     hr = StoreArchive(package.m_strFileName);
     if (FAILED(stored)) {
@@ -224,13 +221,13 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     }
     if (FAILED(hr)) return hr;
     hr = FetchUpoCore(text);
-    const HRESULT kept = KeepAnsweredSending(number, recorded, went, text);
+    const HRESULT kept = KeepAnsweredSending(number, recorded, text);
     return FAILED(kept) ? kept : hr;
   });
 }
 
 HRESULT CCoSprawozdanieWysylka::KeepAnsweredSending(const std::wstring& number, const std::wstring& digest,
-                                                    const _variant_t& went, std::string& text) {
+                                                    std::string& text) {
   // Another's write transaction holds the database for a while: the save is tried again, within this sending's
   // lease less two renewals that the wait may have kept from being written.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kLockLeaseSeconds - 2 * kLockRenewSeconds);
@@ -243,17 +240,16 @@ HRESULT CCoSprawozdanieWysylka::KeepAnsweredSending(const std::wstring& number, 
   };
   std::string why;
   HRESULT hr = store(why);
-  if (SUCCEEDED(hr) || went.vt == VT_EMPTY || went.vt == VT_NULL) return hr;
-  // The database takes no more now (a file-size limit, the wait over): the number is kept with the package
-  // recorded as it went, so that the statement shows as sent; the archive and the receipt wait for the next
-  // receipt request, which takes the package kept as the archive.
+  if (SUCCEEDED(hr)) return hr;
+  // The database takes no more now (a file-size limit, the wait over): the number is kept, with the package's
+  // digest, so that the statement shows as sent; the package waits in its file on this workstation, and with the
+  // receipt for the next receipt request, which takes it as the archive.
   const std::string n = _com_util::ToUtf8(number);
   if (SUCCEEDED(hr = SetField(L"sfw_SkrotWysylki", _variant_t(digest.c_str()))) &&
-      SUCCEEDED(hr = SetField(L"sfw_PaczkaWysylana", went)) && SUCCEEDED(hr = SetFieldNull(L"sfw_PaczkaZip")) &&
-      SUCCEEDED(hr = SetFieldNull(L"sfw_Upo")) && SUCCEEDED(hr = SetFieldNull(L"sfw_UpoData")) &&
-      SUCCEEDED(hr = SetFieldNull(L"sfw_UpoZrodlo")) &&
+      SUCCEEDED(hr = SetFieldNull(L"sfw_PaczkaZip")) && SUCCEEDED(hr = SetFieldNull(L"sfw_Upo")) &&
+      SUCCEEDED(hr = SetFieldNull(L"sfw_UpoData")) && SUCCEEDED(hr = SetFieldNull(L"sfw_UpoZrodlo")) &&
       SUCCEEDED(hr = SetField(L"sfw_Status", _variant_t(LONG(esfSent)))))
-    hr = store(why);
+    hr = SaveAndReopen();
   if (FAILED(hr)) {
     text = "Bramka przyjęła e-Sprawozdanie pod numerem referencyjnym " + n +
            ", ale baza danych nie przyjęła teraz danych wysyłki: następna wysyłka zapisze ten numer bez ponownego "
@@ -268,15 +264,26 @@ HRESULT CCoSprawozdanieWysylka::KeepAnsweredSending(const std::wstring& number, 
   return E_FAIL;
 }
 
-HRESULT CCoSprawozdanieWysylka::TakeKeptArchive() {
-  // Only the package this statement's own sending sent, kept with its number when the archive could not be.
-  if (!HasFieldData(L"sfw_PaczkaWysylana") || HasFieldData(L"sfw_PaczkaZip") || !SentUnder(GetReferenceNumber()))
-    return S_FALSE;
+HRESULT CCoSprawozdanieWysylka::TakeKeptArchive(std::string& text) {
+  // Only the package this statement's own sending sent, kept with its number when the archive could not be: in
+  // the database, or in its file on this workstation.
+  std::string pending;
+  HRESULT hr = GetFieldString(L"sfw_SkrotWysylki", &pending);
+  if (FAILED(hr)) return hr;
+  if (pending.empty() || HasFieldData(L"sfw_PaczkaZip") || !SentUnder(GetReferenceNumber())) return S_FALSE;
+  const std::wstring digest = _com_util::FromUtf8(pending);
   _variant_t went;
-  HRESULT hr = GetFieldVariant(L"sfw_PaczkaWysylana", &went);
+  if (HasFieldData(L"sfw_PaczkaWysylana")) {
+    hr = GetFieldVariant(L"sfw_PaczkaWysylana", &went);
+  } else {
+    const std::string left = LeftPackage(digest);
+    hr = left.empty() ? S_FALSE : ReadFileToSafeArray(left, kMaxArchiveBytes, went);
+  }
+  if (hr != S_OK) return hr;
   if (SUCCEEDED(hr)) hr = SetField(L"sfw_PaczkaZip", went);
-  if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_PaczkaWysylana");
+  if (SUCCEEDED(hr) && HasFieldData(L"sfw_PaczkaWysylana")) hr = SetFieldNull(L"sfw_PaczkaWysylana");
   if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_SkrotWysylki");
+  if (SUCCEEDED(hr)) hr = StoreSentPackage(digest, text);
   return FAILED(hr) ? hr : S_OK;
 }
 

@@ -180,7 +180,7 @@ HRESULT CCoSprawozdanieWysylka::StoreFetchedUpo(const std::wstring& xml, const s
 HRESULT CCoSprawozdanieWysylka::FetchUpo(std::string& text) {
   BeginAction();
   // A sending stored with its number alone gets its archive first, stored with the receipt.
-  if (const HRESULT hr = TakeKeptArchive(); FAILED(hr)) return hr;
+  if (const HRESULT hr = TakeKeptArchive(text); FAILED(hr)) return hr;
   return FetchUpoCore(text);
 }
 

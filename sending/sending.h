@@ -210,13 +210,12 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // be sent then) or filed the statement with another package (its number is stored, with no archive).
   [[nodiscard]] HRESULT ResumeSending(const std::wstring& digest, std::string& text);
   // Stores the sending the gateway answered with the number: whole, waited for within the lease while another's
-  // write holds the database; else, when the database takes that much, the number with the package recorded as it
-  // went (a failure whose text says so: the archive waits for TakeKeptArchive). went: that package.
-  [[nodiscard]] HRESULT KeepAnsweredSending(const std::wstring& number, const std::wstring& digest,
-                                            const _variant_t& went, std::string& text);
-  // The package kept with the number of this statement's own sending becomes its archive (S_FALSE when there is
-  // none to take).
-  [[nodiscard]] HRESULT TakeKeptArchive();
+  // write holds the database; else, when the database takes that much, the number with the package's digest, the
+  // package left in its file (a failure whose text says so: the archive waits for TakeKeptArchive).
+  [[nodiscard]] HRESULT KeepAnsweredSending(const std::wstring& number, const std::wstring& digest, std::string& text);
+  // The package kept with the number of this statement's own sending is stored as its archive (S_FALSE when there
+  // is none to take); text says why a save failed.
+  [[nodiscard]] HRESULT TakeKeptArchive(std::string& text);
   // Saves the sending that reached the gateway, then removes the files of its package (by its digest);
   // a failed save leaves them for the next send.
   [[nodiscard]] HRESULT StoreSentPackage(const std::wstring& digest, std::string& text);

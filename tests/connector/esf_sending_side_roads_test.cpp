@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 
 #include <cstdio>
+#include <random>
 
 #include "tests/connector/esf_road_fixture.h"
 
@@ -355,31 +356,39 @@ TEST_F(EsfRoadTest, ASendAnsweredBesideAnotherWriteTransactionKeepsItsNumber) {
   EXPECT_EQ("1", Value("SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = ?", 2));
 }
 
-// A send under a file-size limit that lets the database take less than the whole sending: whatever the limit,
-// a statement the gateway filed shows its number, stored with the package that went when the archive does not
-// fit, and the next receipt request (no limit) stores that package as the archive; one that stored nothing left
-// the gateway nothing to find.
+// A send with a large document under a file-size limit that lets the database take less than the whole sending.
+// Whatever the limit, the statement is filed once, and a statement the gateway filed shows its number: stored with
+// the sending, or alone, the package left for the next receipt request (no limit) to take as the archive; where the
+// database takes nothing at all after the answer, the send names the number and the next send stores it.
 TEST_F(EsfRoadTest, ASendUnderAFileSizeLimitKeepsTheNumberTheGatewayGave) {
   Settings("https://127.0.0.1:9/");
   ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(1));
   ASSERT_EQ(0, Esf(With({"sign", "1"}, kAnna))) << output_;
+  // A document that does not pack smaller: the package's pages outnumber the rest of the sending's.
+  const std::string document = dir_ + "/zalacznik.pdf";
+  std::string bytes = "%PDF-1.4 ";
+  std::mt19937 random(95);
+  while (bytes.size() < 160 * 1024) bytes += char(random() & 0xFF);
+  WriteFile(document, bytes);
   const std::string start = dir_ + "/start.db";
   std::filesystem::copy_file(db_, start);
-  int numberOnly = 0, whole = 0;
-  // The journal's growth meets the limit first: from a limit that lets the package be recorded to one that takes
-  // the whole sending.
-  for (int k = 0; k < 17; ++k) {
-    const rlim_t limit = rlim_t(128 + 32 * k) * 1024;
+  int whole = 0, numberAlone = 0;
+  for (int k = 0; k < 12; ++k) {
+    const rlim_t limit = rlim_t(320 + 48 * k) * 1024;
     SCOPED_TRACE("limit " + std::to_string(limit));
     db_ = dir_ + "/limit-" + std::to_string(k) + ".db";
     std::filesystem::copy_file(start, db_);
+    OwnTemporaryFolder("tmp-" + std::to_string(k));
     GatewayProcess gateway({"--receipt-delay", "100"});
     ASSERT_FALSE(gateway.url.empty());
     ASSERT_EQ(0, Esf({"setting", "GatewayUrl", gateway.url})) << output_;
     const std::string out = dir_ + "/limited-" + std::to_string(k) + ".out";
-    const int code = Finished(
-        StartEsf(With({"--registry", registry_, "--db", db_, "send", "1", "--dialog", "26254:ok"}, kAnna), out, limit));
+    const int code = Finished(StartEsf(With({"--registry", registry_, "--db", db_, "send", "1", "--dialog",
+                                             "26254:select=3007=1,click=7041,ok", "--file", document},
+                                            kAnna),
+                                       out, limit));
     const std::string said = ReadFile(out), sending = Sending();
+    const std::string log = Value("SELECT GROUP_CONCAT(sfwl_Opis, '|') FROM es_WysylkaElektronicznaLog WHERE ? > 0", 1);
     if (code == 0) {
       ++whole;
       EXPECT_EQ("2 1-", sending.substr(0, 4)) << said;
@@ -388,27 +397,29 @@ TEST_F(EsfRoadTest, ASendUnderAFileSizeLimitKeepsTheNumberTheGatewayGave) {
     }
     EXPECT_EQ(1, code) << said;
     if (sending.size() > 2) {
-      ++numberOnly;
+      ++numberAlone;
       EXPECT_EQ("2 1-", sending.substr(0, 4)) << said;
       EXPECT_FALSE(HasPackage()) << said;
       EXPECT_NE(std::string::npos, said.find("Baza danych przyjęła teraz tylko ten numer")) << said;
-      EXPECT_NE(std::string::npos, Value("SELECT GROUP_CONCAT(sfwl_Opis, '|') FROM es_WysylkaElektronicznaLog", 1)
-                                       .find("Numer referencyjny wysyłki: " + sending.substr(2)));
+      EXPECT_NE(std::string::npos, log.find("Numer referencyjny wysyłki: " + sending.substr(2))) << log;
+      EXPECT_EQ(1, Esf({"send", "1"})) << output_;
+      EXPECT_NE(std::string::npos, output_.find("is sent already, reference number " + sending.substr(2))) << output_;
       // The receipt request, free of the limit, takes the package that went as the archive.
-      EXPECT_EQ(0, Esf({"upo", "1", "--dialog", "3013:click=3029,close"})) << output_;
+      EXPECT_EQ(0, Esf({"upo", "1"})) << output_;
       EXPECT_TRUE(HasPackage()) << output_;
       EXPECT_EQ(sending, Sending());
-    } else {
-      // Stored nothing: the gateway filed nothing, so the next send files it now.
-      ASSERT_EQ(0, Esf(With({"send", "1", "--dialog", "26254:ok"}, kAnna))) << output_;
-      EXPECT_EQ("0", Value("SELECT COUNT(*) FROM es_WysylkaElektronicznaLog WHERE sfwl_Opis LIKE 'Bramka "
-                           "przyjęła wcześniejszą%' AND ? > 0",
-                           1))
-          << said;
+      continue;
     }
+    // Nothing stored after the answer: the send says the number, and the next one stores it without a new filing;
+    // nothing stored before the package went: the next send files it first.
+    const size_t named = said.find("Bramka przyjęła e-Sprawozdanie pod numerem referencyjnym 1-");
+    ASSERT_EQ(0, Esf(With({"send", "1", "--dialog", "26254:ok"}, kAnna))) << output_;
+    EXPECT_EQ("2 1-", Sending().substr(0, 4)) << output_;
+    if (named != std::string::npos) EXPECT_NE(std::string::npos, said.find(Sending().substr(2), named)) << said;
   }
   EXPECT_LT(0, whole);
-  std::printf("file-size limits: %d whole, %d the number alone\n", whole, numberOnly);
+  EXPECT_LT(0, numberAlone);
+  std::printf("file-size limits: %d whole, %d the number alone\n", whole, numberAlone);
 }
 
 }  // namespace
