@@ -457,9 +457,9 @@ HRESULT CCoSprawozdanieWysylka::EnterReferenceNumber(std::string& text, CWnd* pa
   const std::string stored = GetReferenceNumber();
   CSprawozdanieNrRefDlg dialog(parent);
   dialog.m_strNumer = stored.c_str();
-  // The number the gateway gave this statement's own package (found now, or stored by its send) is the one its
-  // filing stands under: no other is typed over it.
-  if ((recorded && !stored.empty()) || SentUnder(stored)) dialog.m_strNumerBramki = stored.c_str();
+  // The number the gateway just gave for the package recorded as on its way is the one its filing stands under: no
+  // other is typed over it.
+  if (recorded && !stored.empty()) dialog.m_strNumerBramki = stored.c_str();
   if (dialog.DoModal() != IDOK) return S_FALSE;
   const std::string number = dialog.m_strNumer.str();
   if (number == stored) return S_FALSE;

@@ -89,21 +89,10 @@ TEST_F(EsfRoadTest, AReceiptOfAnotherStatementsFilingIsRefused) {
   EXPECT_NE(std::string::npos,
             output_.find("Numer referencyjny importowanego poświadczenia jest różny od numeru wpisanego."))
       << output_;
-  // The number the gateway gave it is not typed over: a typed number that differs is refused, naming the gateway's.
-  EXPECT_EQ(1, Esf({"upo", "2", "--dialog", "3013:click=3034,close", "--dialog", typed(first)})) << output_;
-  EXPECT_NE(std::string::npos, output_.find("esf: upo: Bramka przyjęła to e-Sprawozdanie pod numerem referencyjnym " +
-                                            second + ": inny numer nie może go zastąpić."))
-      << output_;
-  ASSERT_EQ("2 " + second, Sending(2));
-  // With its sending data deleted and the first one's number typed in, the receipt of that number, fetched or
-  // imported, names the first one's signed file.
-  ASSERT_EQ(0, Esf({"upo", "2", "--dialog", "3013:click=3027,close", "--answer", "yes"})) << output_;
-  // Not sent now, it is reached through the list (which shows the statements of the books' year).
-  ASSERT_EQ(0, Esf({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << output_;
-  ASSERT_EQ(0, Esf({"service", "Kalvero.SprawozdaniaFinansoweSvc", "steps=cell=59648=2:1", "command=16591", "--dialog",
-                    "3013:click=3030,click=3034,close", "--dialog", typed(first)}))
-      << output_;
-  ASSERT_EQ("1 " + first, Sending(2));
+  // With the first one's number typed in, the receipt of that number, fetched or imported, names the first
+  // one's signed file.
+  ASSERT_EQ(0, Esf({"upo", "2", "--dialog", "3013:click=3034,close", "--dialog", typed(first)})) << output_;
+  ASSERT_EQ("2 " + first, Sending(2));
   const std::string lines = LogLines(2);
   const std::vector<std::vector<std::string>> refused = {{"upo", "2"},
                                                          {"upo", "2", "--dialog", importIt, "--file", receipt}};
@@ -113,7 +102,7 @@ TEST_F(EsfRoadTest, AReceiptOfAnotherStatementsFilingIsRefused) {
     EXPECT_NE(std::string::npos, output_.find("Poświadczenie odbioru dotyczy innego dokumentu niż podpisane "
                                               "e-Sprawozdanie zapisane dla tego sprawozdania."))
         << output_;
-    EXPECT_EQ("1 " + first, Sending(2));
+    EXPECT_EQ("2 " + first, Sending(2));
     EXPECT_EQ(lines, LogLines(2));
   }
   // Its own number again: its own receipt is taken, and the first one keeps its own.
