@@ -422,5 +422,29 @@ TEST_F(EsfRoadTest, ASendUnderAFileSizeLimitKeepsTheNumberTheGatewayGave) {
   std::printf("file-size limits: %d whole, %d the number alone\n", whole, numberAlone);
 }
 
+// "Usuń dane wysyłki" over a filing names its number in its question: answered no, nothing changes; answered yes,
+// the statement may be signed anew and is then filed a second time, as the person chose.
+TEST_F(EsfRoadTest, DeletingTheSendingDataNamesTheFilingItForgets) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
+  ASSERT_EQ(0, Esf(With({"sign", "1"}, kAnna))) << output_;
+  ASSERT_EQ(0, Esf(With({"send", "1", "--dialog", "26254:ok"}, kAnna))) << output_;
+  const std::string number = Sending().substr(2);
+  const Command remove = {"upo", "1", "--dialog", "3013:click=3027,close"};
+  EXPECT_EQ(1, Esf(remove)) << output_;
+  EXPECT_NE(std::string::npos, output_.find("e-Sprawozdanie zostało złożone pod numerem referencyjnym " + number +
+                                            ". Po usunięciu danych wysyłki i zmianie podpisów wysłane ponownie "
+                                            "zostanie złożone drugi raz."))
+      << output_;
+  EXPECT_EQ("2 " + number, Sending());
+  ASSERT_EQ(0, Esf(With(remove, {"--answer", "yes"}))) << output_;
+  ASSERT_EQ("1 ", Sending());
+  ASSERT_EQ(0, Esf(With({"sign", "1"}, kJan))) << output_;
+  ASSERT_EQ(0, Esf(With({"send", "1", "--dialog", "26254:ok"}, kAnna))) << output_;
+  EXPECT_EQ("2 2-", Sending().substr(0, 4)) << Sending();
+}
+
 }  // namespace
 }  // namespace connector_test
