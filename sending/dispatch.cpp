@@ -229,12 +229,19 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
 HRESULT CCoSprawozdanieWysylka::KeepAnsweredSending(const std::wstring& number, const std::wstring& digest,
                                                     std::string& text) {
   // Another's write transaction holds the database for a while: the save is tried again, within this sending's
-  // lease less two renewals that the wait may have kept from being written.
+  // lease less two renewals that the wait may have kept from being written. Any other failure is tried once more
+  // (one that passes), before the number is kept alone.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kLockLeaseSeconds - 2 * kLockRenewSeconds);
   const auto store = [&](std::string& why) {
-    for (;;) {
+    for (bool again = true;;) {
       const HRESULT hr = StoreSentPackage(digest, why);
-      if ((hr != VKT_E_DBBUSY && hr != DB_E_ABORTLIMITREACHED) || std::chrono::steady_clock::now() >= until) return hr;
+      if (SUCCEEDED(hr)) return hr;
+      if (hr != VKT_E_DBBUSY && hr != DB_E_ABORTLIMITREACHED) {
+        if (!again) return hr;
+        again = false;
+        continue;
+      }
+      if (std::chrono::steady_clock::now() >= until) return hr;
       std::this_thread::sleep_for(std::chrono::milliseconds(250));
     }
   };
