@@ -272,12 +272,31 @@ std::string WhyNotOffered(const StatementState& state, const ListVerb& verb, lon
   return "";
 }
 
+// The statement went out: its status or package says so, or a reference number stands for its filing.
+bool Filed(const StatementState& state) {
+  return state.sendingStatus >= 2 || state.package || !state.reference.empty();
+}
+
+// Why the command found its statement changed by another while it ran, in the module's words: the state read
+// before it let it go on, the state now would have refused it (its window's link disabled); "" when not so.
+std::string ChangedMeanwhile(const StatementState& before, const StatementState& now, const std::string& name) {
+  const bool changesSignatures = name == "sign" || name == "import-signed";
+  if ((name == "send" || changesSignatures) && Filed(now) && !Filed(before))
+    return "e-Sprawozdanie zostało w tym czasie wysłane przez innego użytkownika" +
+           (now.reference.empty() ? std::string() : ", numer referencyjny " + now.reference) +
+           (changesSignatures ? ": jego podpisów nie można już zmienić." : ".");
+  if (name == "send" && before.signedFile && !now.signedFile)
+    return "e-Sprawozdanie nie jest podpisane: jego podpisy usunął w tym czasie inny użytkownik.";
+  return "";
+}
+
 // Why the command would be refused although the list offers it (the sending window's link is disabled,
 // the statement refuses the withdrawal), in words; empty when nothing stands in its way.
 std::string WhyRefused(const StatementState& state, const ListVerb& verb, long id) {
   const std::string name = verb.name, n = std::to_string(id);
-  // The signatures window offers nothing once the statement went out: its signatures are what was sent.
-  const bool sent = state.sendingStatus >= 2 || state.package;
+  // The signatures window offers nothing once the statement went out (a number typed in says it went): its
+  // signatures are what was sent.
+  const bool sent = Filed(state);
   if ((name == "sign" || name == "import-signed") && sent)
     return "statement " + n + (name == "sign" ? " cannot be signed" : " takes no signed file") +
            ": it is sent already" + (state.reference.empty() ? "" : ", reference number " + state.reference) +
@@ -509,7 +528,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   if (changed && (name == "sign" || name == "import-signed")) {
     try {
       const StatementState now = ReadState(*session.db, id);
-      stopped = stopped || now.sendingStatus >= 2 || now.package;
+      stopped = stopped || Filed(now);
     } catch (const _com_error&) {
       // Unread, the command is judged by what it stored.
     }
@@ -551,7 +570,17 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << EsfRegisterCommand(std::filesystem::path(EsfDefaultModulePath()).parent_path().lexically_normal().string() +
                               "/libconnector.so")
         << "` registers it)\n";
-  const std::string reason = changed && !stopped ? std::string() : driver.Reason();
+  // A window whose link the other's change disabled says only that its step could not be done: the new state is
+  // the reason.
+  std::string meanwhile;
+  if (!changed && id && driver.Stopped()) {
+    try {
+      meanwhile = ChangedMeanwhile(state, ReadState(*session.db, id), name);
+    } catch (const _com_error&) {
+      // Unread, the step that could not be done is the reason.
+    }
+  }
+  const std::string reason = !meanwhile.empty() ? meanwhile : changed && !stopped ? std::string() : driver.Reason();
   // The question says what it was about (the schemas' reason an import asks about): it is named.
   if (!changed && reason.empty() && !driver.defaulted.empty())
     err << "esf: " << verb->name << ": \"" << CCommandLineUiDriver::OneLine(driver.defaulted.front())
@@ -575,7 +604,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
                                      : reason)
         << "\n";
   }
-  driver.Report(err, verb->name, changed);
+  if (!meanwhile.empty()) err << "esf: " << name << ": " << meanwhile << "\n";
+  driver.Report(err, verb->name, changed || !meanwhile.empty());
   // The statement's window confirmed and saved with nothing changed: said, as a window cancelled is.
   if (!changed && name == "edit" && reason.empty() &&
       Announced(session.host->Notices(), noticesBefore, *verb, id, &made))

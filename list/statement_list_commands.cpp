@@ -583,17 +583,15 @@ void CSprawozdaniaFinansoweSvcView::OnExportSigned() {
   ShowSignatureOrderNotice(this);
   CComPtr<IVktItem> item;
   HRESULT hr = S_OK;
-  bool editing = false;
   try {
-    hr = LoadForEdit(CLSID_CoSprawozdanieWysylka, m_pInstance, sending, item, &editing);
-    // The export only writes a file: a database nobody may write refuses the lock, and nobody can change
-    // the signed data meanwhile either, so it is read as it stands.
-    const bool readOnly = !editing && hr == DB_SEC_E_PERMISSIONDENIED && EditState(item) == VKT_EDIT_EXISTING;
-    if (editing || readOnly) hr = Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Eksportuj();
+    // The export only reads: the signed data as loaded is written out, whoever holds the sending's lock (another
+    // computer at its sending window) or whether anybody may write the database at all.
+    item = CreateItem(CLSID_CoSprawozdanieWysylka);
+    hr = item->Load(Ask<IVktDataFactory>(m_pInstance, IID_IVktDataFactory), sending);
+    if (SUCCEEDED(hr)) hr = Ask<ISprawozdanieWysylka>(item, IID_ISprawozdanieWysylka)->Eksportuj();
   } catch (const _com_error& e) {
     hr = VktComErrorResult(e);  // its information back on the thread, for the report below
   }
-  if (editing) EndEditing(item);
   if (FAILED(hr)) m_pCommOps->ReportError(HeaderGridWindow(), hr, item, IID_IVktItem);
 }
 

@@ -3,9 +3,13 @@
 #include <unistd.h>
 
 #include <cassert>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
+#include "framework/objects/object_lock.h"
 #include "framework/objects/owner_connection.h"
+#include "framework/objects/pel_message.h"
 #include "morfalon/file_tools.h"
 #include "platform/base/fault_point.h"
 #include "platform/com/comdef.h"
@@ -217,12 +221,77 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     }
     if (FAILED(hr)) return hr;
     hr = FetchUpoCore(text);
-    // Stored here so that the package's files can go; the sending is stored with the window's save all the
-    // same, so a failure here only leaves those files for the next send to take and remove.
-    std::string early;
-    (void)StoreSentPackage(recorded, early);
-    return hr;
+    const HRESULT kept = KeepAnsweredSending(number, recorded, text);
+    return FAILED(kept) ? kept : hr;
   });
+}
+
+HRESULT CCoSprawozdanieWysylka::KeepAnsweredSending(const std::wstring& number, const std::wstring& digest,
+                                                    std::string& text) {
+  // Another's write transaction holds the database for a while: the save is tried again, within this sending's
+  // lease less two renewals that the wait may have kept from being written. Any other failure is tried once more
+  // (one that passes), before the number is kept alone.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(kLockLeaseSeconds - 2 * kLockRenewSeconds);
+  const auto store = [&](std::string& why) {
+    for (bool again = true;;) {
+      const HRESULT hr = StoreSentPackage(digest, why);
+      if (SUCCEEDED(hr)) return hr;
+      if (hr != VKT_E_DBBUSY && hr != DB_E_ABORTLIMITREACHED) {
+        if (!again) return hr;
+        again = false;
+        continue;
+      }
+      if (std::chrono::steady_clock::now() >= until) return hr;
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+  };
+  std::string why;
+  HRESULT hr = store(why);
+  if (SUCCEEDED(hr)) return hr;
+  // The database takes no more now (a file-size limit, the wait over): the number is kept, with the package's
+  // digest, so that the statement shows as sent; the package waits in its file on this workstation, and with the
+  // receipt for the next receipt request, which takes it as the archive.
+  const std::string n = _com_util::ToUtf8(number);
+  if (SUCCEEDED(hr = SetField(L"sfw_SkrotWysylki", _variant_t(digest.c_str()))) &&
+      SUCCEEDED(hr = SetFieldNull(L"sfw_PaczkaZip")) && SUCCEEDED(hr = SetFieldNull(L"sfw_Upo")) &&
+      SUCCEEDED(hr = SetFieldNull(L"sfw_UpoData")) && SUCCEEDED(hr = SetFieldNull(L"sfw_UpoZrodlo")) &&
+      SUCCEEDED(hr = SetField(L"sfw_Status", _variant_t(LONG(esfSent)))))
+    hr = SaveAndReopen();
+  if (FAILED(hr)) {
+    text = "Bramka przyjęła e-Sprawozdanie pod numerem referencyjnym " + n +
+           ", ale baza danych nie przyjęła teraz danych wysyłki: następna wysyłka zapisze ten numer bez ponownego "
+           "wysyłania.";
+    return hr;
+  }
+  text = "Bramka przyjęła e-Sprawozdanie pod numerem referencyjnym " + n +
+         ". Baza danych przyjęła teraz tylko ten numer: archiwum wysyłki zostanie zapisane przy pobraniu "
+         "poświadczenia odbioru.";
+  // A note in the log: the step's own answer is the one returned.
+  (void)WriteLogText(text);
+  return E_FAIL;
+}
+
+HRESULT CCoSprawozdanieWysylka::TakeKeptArchive(std::string& text) {
+  // Only the package this statement's own sending sent, kept with its number when the archive could not be: in
+  // the database, or in its file on this workstation.
+  std::string pending;
+  HRESULT hr = GetFieldString(L"sfw_SkrotWysylki", &pending);
+  if (FAILED(hr)) return hr;
+  if (pending.empty() || HasFieldData(L"sfw_PaczkaZip") || !SentUnder(GetReferenceNumber())) return S_FALSE;
+  const std::wstring digest = _com_util::FromUtf8(pending);
+  _variant_t went;
+  if (HasFieldData(L"sfw_PaczkaWysylana")) {
+    hr = GetFieldVariant(L"sfw_PaczkaWysylana", &went);
+  } else {
+    const std::string left = LeftPackage(digest);
+    hr = left.empty() ? S_FALSE : ReadFileToSafeArray(left, kMaxArchiveBytes, went);
+  }
+  if (hr != S_OK) return hr;
+  if (SUCCEEDED(hr)) hr = SetField(L"sfw_PaczkaZip", went);
+  if (SUCCEEDED(hr) && HasFieldData(L"sfw_PaczkaWysylana")) hr = SetFieldNull(L"sfw_PaczkaWysylana");
+  if (SUCCEEDED(hr)) hr = SetFieldNull(L"sfw_SkrotWysylki");
+  if (SUCCEEDED(hr)) hr = StoreSentPackage(digest, text);
+  return FAILED(hr) ? hr : S_OK;
 }
 
 HRESULT CCoSprawozdanieWysylka::StoreSendResult(const std::wstring& referenceNo, DATE sent) {
@@ -332,7 +401,7 @@ HRESULT CCoSprawozdanieWysylka::ResumeSending(const std::wstring& digest, std::s
   return FetchUpoCore(text);
 }
 
-HRESULT CCoSprawozdanieWysylka::SettleRecordedSending(std::string& text) {
+HRESULT CCoSprawozdanieWysylka::SettleRecordedSending(std::string& text, SettleFor what) {
   BeginAction();
   std::string pending;
   HRESULT hr = GetFieldString(L"sfw_SkrotWysylki", &pending);
@@ -353,12 +422,20 @@ HRESULT CCoSprawozdanieWysylka::SettleRecordedSending(std::string& text) {
   // hold, stays as it went.
   const std::string number = GetReferenceNumber();
   if (number.empty()) {
+    static const char* const kWaits[] = {
+        " Podpisanego e-Sprawozdania nie można zmienić, dopóki nie wiadomo, czy bramka je przyjęła.",
+        " Numeru referencyjnego nie można wpisać, dopóki nie wiadomo, czy bramka przyjęła wysłane e-Sprawozdanie.",
+        (" Poświadczenia odbioru nie można zaimportować, dopóki nie wiadomo, czy bramka przyjęła wysłane "
+         "e-Sprawozdanie.")};
     text = (said.empty() ? std::string("Nie udało się sprawdzić, czy bramka przyjęła wcześniejszą wysyłkę.") : said) +
-           " Podpisanego e-Sprawozdania nie można zmienić, dopóki nie wiadomo, czy bramka je przyjęła.";
-  } else {
-    text = "e-Sprawozdanie zostało wysłane wcześniej pod numerem referencyjnym " + number +
-           ": jego podpisów nie można już zmienić." + (said.empty() ? std::string() : "\n" + said);
+           kWaits[int(what)];
+    return FAILED(hr) ? hr : E_FAIL;
   }
+  // A number or receipt taken now is weighed against the filing found; what ResumeSending said of its archive
+  // or receipt is in the log.
+  if (what != SettleFor::kSignatures) return S_OK;
+  text = "e-Sprawozdanie zostało wysłane wcześniej pod numerem referencyjnym " + number +
+         ": jego podpisów nie można już zmienić." + (said.empty() ? std::string() : "\n" + said);
   return FAILED(hr) ? hr : E_FAIL;
 }
 
@@ -378,13 +455,21 @@ HRESULT CCoSprawozdanieWysylka::StoreArchive(const std::string& path) {
 }
 
 HRESULT CCoSprawozdanieWysylka::EnterReferenceNumber(std::string& text, CWnd* parent) {
+  // A sending recorded as on its way is settled with the gateway before a number is typed over it: the number
+  // the gateway filed it under is the statement's.
+  const bool recorded = HasRecordedSending();
+  HRESULT hr = SettleRecordedSending(text, SettleFor::kNumber);
+  if (FAILED(hr)) return hr;
+  text.clear();
   const std::string stored = GetReferenceNumber();
   CSprawozdanieNrRefDlg dialog(parent);
   dialog.m_strNumer = stored.c_str();
+  // The number the gateway just gave for the package recorded as on its way is the one its filing stands under: no
+  // other is typed over it.
+  if (recorded && !stored.empty()) dialog.m_strNumerBramki = stored.c_str();
   if (dialog.DoModal() != IDOK) return S_FALSE;
   const std::string number = dialog.m_strNumer.str();
   if (number == stored) return S_FALSE;
-  HRESULT hr = S_OK;
   if (HasFieldData(L"sfw_Upo")) {
     if (AfxMessageBox("Pobrano już poświadczenie odbioru.\nZmiana numeru referencyjnego usunie istniejące "
                       "poświadczenie.\nCzy zapisać nowy numer referencyjny?",
@@ -406,8 +491,16 @@ HRESULT CCoSprawozdanieWysylka::EnterReferenceNumber(std::string& text, CWnd* pa
 }
 
 HRESULT CCoSprawozdanieWysylka::DeleteSendingData() {
-  if (AfxMessageBox("Czy na pewno chcesz usunąć numer referencyjny, potwierdzenie odbioru i archiwum wysyłki?",
-                    MB_YESNO) != IDYES)
+  // A statement filed under a number may be signed anew once its sending data are gone, and sent again it is filed
+  // a second time: the question names the filing that stands.
+  const std::string number = GetReferenceNumber();
+  const std::string filed = number.empty() ? std::string()
+                                           : "e-Sprawozdanie zostało złożone pod numerem referencyjnym " + number +
+                                                 ". Po usunięciu danych wysyłki i zmianie podpisów wysłane ponownie "
+                                                 "zostanie złożone drugi raz.\n";
+  if (AfxMessageBox(
+          (filed + "Czy na pewno chcesz usunąć numer referencyjny, potwierdzenie odbioru i archiwum wysyłki?").c_str(),
+          MB_YESNO | (filed.empty() ? 0 : MB_ICONWARNING)) != IDYES)
     return S_FALSE;
   HRESULT hr = SetField(L"sfw_Status", _variant_t(LONG(HasFieldData(L"sfw_XMLPodpisany") ? esfSigned : esfNotSigned)));
   if (FAILED(hr)) return hr;

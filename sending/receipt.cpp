@@ -179,6 +179,8 @@ HRESULT CCoSprawozdanieWysylka::StoreFetchedUpo(const std::wstring& xml, const s
 
 HRESULT CCoSprawozdanieWysylka::FetchUpo(std::string& text) {
   BeginAction();
+  // A sending stored with its number alone gets its archive first, stored with the receipt.
+  if (const HRESULT hr = TakeKeptArchive(text); FAILED(hr)) return hr;
   return FetchUpoCore(text);
 }
 
@@ -327,6 +329,10 @@ HRESULT CCoSprawozdanieWysylka::ExportUpo(std::string& text) {
 }
 
 HRESULT CCoSprawozdanieWysylka::ImportUpo(std::string& text) {
+  // A sending recorded as on its way is settled with the gateway first, its number and package stored, so that
+  // the receipt is weighed against the filing as its send would have stored it.
+  if (const HRESULT hr = SettleRecordedSending(text, SettleFor::kReceipt); FAILED(hr)) return hr;
+  text.clear();
   BeginAction();
   if (HasFieldData(L"sfw_Upo") &&
       AfxMessageBox("Jest już zapisane poświadczenie odbioru.\nImport zastąpi istniejące poświadczenie.\nCzy "

@@ -127,7 +127,7 @@ bool CCoSprawozdanieWysylka::IsSent() {
   LONG status = esfNotSigned;
   // Unread, the status is "not sent"; the package, when kept, says so all the same.
   (void)GetFieldLong(L"sfw_Status", &status);
-  return HasFieldData(L"sfw_PaczkaZip") || status >= esfSent;
+  return HasFieldData(L"sfw_PaczkaZip") || HasFieldData(L"sfw_NrReferencyjny") || status >= esfSent;
 }
 
 bool CCoSprawozdanieWysylka::StatusAgreesWithRow() {

@@ -90,8 +90,9 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   std::string GetPeriodText();
   std::string GetKodSprawozdania();
   std::string GetStatusText();
-  // Sent: its package is kept, or its status says so (a sending found again at the gateway keeps no package);
-  // an unread status counts as not sent.
+  // Sent: its package is kept, its status says so (a sending found again at the gateway keeps no package), or a
+  // reference number stands for its filing (typed in, or read from a receipt); an unread status counts as not
+  // sent.
   bool IsSent();
   std::string GetReferenceNumber();
   std::string GetSentDateText();
@@ -125,7 +126,12 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // any more: none was recorded, or the gateway holds none (the record goes). Otherwise a failure whose text says
   // why the change is refused: the gateway filed it (its number and package are stored as the send that ended it
   // would store them) or cannot be asked.
-  [[nodiscard]] HRESULT SettleRecordedSending(std::string& text);
+  // What waits for the settling: a change of the signed statement, which a filing found refuses; a number typed
+  // in or a receipt imported, which then go on against the filing found (S_OK).
+  enum class SettleFor { kSignatures, kNumber, kReceipt };
+  [[nodiscard]] HRESULT SettleRecordedSending(std::string& text, SettleFor what = SettleFor::kSignatures);
+  // A sent statement keeps the signatures it went with: a failure whose text names its number, else S_OK.
+  [[nodiscard]] HRESULT RefuseChangeOfSent(std::string& text);
   // A sending is recorded as on its way, its answer not stored.
   bool HasRecordedSending();
   // Why the signatures cannot be deleted; empty when they can (or there are none).
@@ -203,6 +209,13 @@ class CCoSprawozdanieWysylka : public CComVktObject,
   // S_FALSE when it does not (the statement may be sent), a failure when the gateway cannot be asked (nothing may
   // be sent then) or filed the statement with another package (its number is stored, with no archive).
   [[nodiscard]] HRESULT ResumeSending(const std::wstring& digest, std::string& text);
+  // Stores the sending the gateway answered with the number: whole, waited for within the lease while another's
+  // write holds the database; else, when the database takes that much, the number with the package's digest, the
+  // package left in its file (a failure whose text says so: the archive waits for TakeKeptArchive).
+  [[nodiscard]] HRESULT KeepAnsweredSending(const std::wstring& number, const std::wstring& digest, std::string& text);
+  // The package kept with the number of this statement's own sending is stored as its archive (S_FALSE when there
+  // is none to take); text says why a save failed.
+  [[nodiscard]] HRESULT TakeKeptArchive(std::string& text);
   // Saves the sending that reached the gateway, then removes the files of its package (by its digest);
   // a failed save leaves them for the next send.
   [[nodiscard]] HRESULT StoreSentPackage(const std::wstring& digest, std::string& text);

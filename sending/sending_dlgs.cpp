@@ -727,4 +727,14 @@ CSprawozdanieNrRefDlg::CSprawozdanieNrRefDlg(CWnd* parent) : CVktDialog(UINT(IDD
 
 void CSprawozdanieNrRefDlg::OnLoadData(CVktDataExchange& dx) { DLX_Text(dx, IDC_NUMER, m_strNumer); }
 
-void CSprawozdanieNrRefDlg::OnSaveData(CVktDataExchange& dx) { DSX_Text(dx, IDC_NUMER, m_strNumer); }
+void CSprawozdanieNrRefDlg::OnSaveData(CVktDataExchange& dx) {
+  CString typed;
+  DSX_Text(dx, IDC_NUMER, typed);
+  if (!m_strNumerBramki.IsEmpty() && typed.str() != m_strNumerBramki.str()) {
+    dx.AddError(IDC_NUMER, ("Bramka przyjęła to e-Sprawozdanie pod numerem referencyjnym " + m_strNumerBramki.str() +
+                            ": inny numer nie może go zastąpić. Wpisz ten numer albo anuluj.")
+                               .c_str());
+    return;
+  }
+  m_strNumer = typed;
+}

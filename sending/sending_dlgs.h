@@ -193,6 +193,8 @@ class CSprawozdanieNrRefDlg : public CVktDialog {
   explicit CSprawozdanieNrRefDlg(CWnd* parent);
 
   CString m_strNumer;
+  // The number the gateway filed the statement under, when known: the window takes no other.
+  CString m_strNumerBramki;
 
   void OnLoadData(CVktDataExchange& dx) override;
   void OnSaveData(CVktDataExchange& dx) override;

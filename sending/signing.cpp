@@ -113,6 +113,7 @@ HRESULT CCoSprawozdanieWysylka::Sign(std::string& text) {
     // A signed statement recorded as on its way is what the gateway may hold: it is not signed over unsettled.
     HRESULT hr = SettleRecordedSending(text);
     if (FAILED(hr)) return hr;
+    if (FAILED(hr = RefuseChangeOfSent(text))) return hr;
     // A signed statement gets one more signature; an unsigned one is made afresh, and checked before a key is
     // asked for.
     _variant_t bytes;
@@ -250,6 +251,7 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   BeginAction();
   // A signed statement recorded as on its way is what the gateway may hold: it is not replaced unsettled.
   if (const HRESULT hr = SettleRecordedSending(text); FAILED(hr)) return hr;
+  if (const HRESULT hr = RefuseChangeOfSent(text); FAILED(hr)) return hr;
   if (HasFieldData(L"sfw_XMLPodpisany") &&
       AfxMessageBox("Sprawozdanie jest już podpisane. Import zastąpi podpisane dane. Czy chcesz kontynuować?",
                     MB_YESNO) != IDYES)
@@ -363,6 +365,14 @@ std::string CCoSprawozdanieWysylka::DeleteSignaturesRefusal() {
   if (HasFieldData(L"sfw_NrReferencyjny") || HasFieldData(L"sfw_PaczkaZip"))
     return "Sprawozdanie zostało wysłane: podpisów nie można usunąć.";
   return std::string();
+}
+
+HRESULT CCoSprawozdanieWysylka::RefuseChangeOfSent(std::string& text) {
+  if (!IsSent()) return S_OK;
+  const std::string number = GetReferenceNumber();
+  text = "e-Sprawozdanie zostało wysłane" + (number.empty() ? std::string() : " pod numerem referencyjnym " + number) +
+         ": jego podpisów nie można już zmienić.";
+  return E_FAIL;
 }
 
 bool CCoSprawozdanieWysylka::HasRecordedSending() {

@@ -5,37 +5,6 @@
 namespace connector_test {
 namespace {
 
-// Starts esf (args: its whole line) held at the named point, its output to out, and waits until it stands
-// there: its pid, or -1 when it did not get there.
-pid_t StartHeldAt(const char* moment, const std::vector<std::string>& args, const std::string& out) {
-  const pid_t pid = fork();
-  if (pid == 0) {
-    setenv("ESF_HOLD_AT", moment, 1);
-    const int fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    dup2(fd, STDOUT_FILENO);
-    dup2(fd, STDERR_FILENO);
-    std::vector<char*> argv;
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid || !WIFSTOPPED(status)) return -1;
-  return pid;
-}
-
-// Lets the held command's lease run out unrenewed, its row of another computer when one is named.
-void ExpireLeases(const std::string& database, const char* workstation = nullptr) {
-  sqlite3* db = nullptr;
-  ASSERT_EQ(SQLITE_OK, sqlite3_open(database.c_str(), &db));
-  const std::string sql = std::string("UPDATE pel_blokada SET ") +
-                          (workstation ? "workstation = '" + std::string(workstation) + "', " : std::string()) +
-                          "leaseend = CAST(strftime('%s', 'now') AS INTEGER) - 1";
-  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr));
-  sqlite3_close(db);
-}
-
 // Lets the held send go on and waits for it: what it said, which must be that it stored nothing, exit 1.
 std::string ReleasedSendStoringNothing(pid_t held, const std::string& out) {
   kill(held, SIGCONT);

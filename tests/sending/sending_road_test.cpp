@@ -588,13 +588,17 @@ TEST_F(SendingRoad, ReferenceNumberByHand) {
   EXPECT_EQ(1, Status(header));
   EXPECT_EQ("REF-RECZNY", _com_util::ToUtf8(Column(header, L"sfw_NrReferencyjny").bstrVal));
 
+  // Filed under the number typed, it keeps the signatures it went with.
   SignaturesWindow()
-      .Click(CSprawozdaniePodpisDlg::IDC_USUN)
-      .Do([](HWND d) { EXPECT_EQ("e-Sprawozdanie finansowe jest podpisane.", Text(d, 3004)); })
+      .Do([](HWND d) {
+        EXPECT_EQ("e-Sprawozdanie finansowe jest wysłane.", Text(d, 3004));
+        for (int id : {CSprawozdaniePodpisDlg::IDC_PODPISZ, CSprawozdaniePodpisDlg::IDC_USUN,
+                       CSprawozdaniePodpisDlg::IDC_IMPORTUJ})
+          EXPECT_FALSE(Enabled(d, id)) << id;
+      })
       .Cancel();
   EXPECT_EQ(S_FALSE, OpenSignatures(s));
   ExpectNoScriptErrors();
-  EXPECT_EQ("Sprawozdanie zostało wysłane: podpisów nie można usunąć.", TipText(CSprawozdaniePodpisDlg::IDC_USUN));
   EXPECT_TRUE(driver_.messageBoxes.empty());
 }
 
