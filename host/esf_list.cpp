@@ -451,6 +451,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   bool changed = false;
   long made = 0;  // the new statement's id
   const std::string name = verb->name;
+  const bool changesInItsWindow = name == "edit" || name == "edit-part";
   // A file written from a save dialog's answer by this process: one found under the name may be another's,
   // written there meanwhile, while this command's write was refused.
   const auto wroteSaved = [&](const std::string& path) {
@@ -462,8 +463,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   } else {
     // What the module stored for the command's statement (or its part) says it is done, whether or not
     // its save announced a change.
-    // The statement's window announces its save also when it wrote the statement as it was: its rows say.
-    changed = (name != "edit" && Announced(session.host->Notices(), noticesBefore, *verb, id, &made)) ||
+    // A window that changes what is stored announces its save also when it wrote it as it was: its rows say.
+    changed = (!changesInItsWindow && Announced(session.host->Notices(), noticesBefore, *verb, id, &made)) ||
               (name == "define" || name == "import" ? stored.made != 0
                : name == "compute" || verb->onPart  ? stored.OfPart(id, part)
                                                     : stored.Of(id));
@@ -576,10 +577,10 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
         << "\n";
   }
   driver.Report(err, verb->name, changed);
-  // The statement's window confirmed and saved with nothing changed: said, as a window cancelled is.
-  if (!changed && name == "edit" && reason.empty() &&
+  // The window confirmed and saved with nothing changed: said, as a window cancelled is.
+  if (!changed && changesInItsWindow && reason.empty() &&
       Announced(session.host->Notices(), noticesBefore, *verb, id, &made))
-    err << "esf: edit: nothing changed: " << kConfirmedAsItWas << "\n";
+    err << "esf: " << name << ": nothing changed: " << kConfirmedAsItWas << "\n";
   // A file the module wrote on the way (the document that failed, for analysis) is no sign of the command done.
   if (!changed)
     for (const std::string& path : driver.saved)

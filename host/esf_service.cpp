@@ -149,8 +149,9 @@ bool StoresItsResult(UINT command) {
 }
 // The statement list's approval of the statement and its withdrawal.
 constexpr UINT kApprove = 16583, kWithdraw = 16584;
-// The statement's window, to change it.
-constexpr UINT kEditStatement = 13328;
+// The windows that change a statement or its part (the part list's "Popraw element", and the host's own entry
+// for a part): their save is announced also when it wrote what was stored as it was.
+bool ChangesInItsWindow(UINT command) { return command == 13328 || command == 16575 || command == 13329; }
 
 // Why an approval (or its withdrawal) that stored rows of statements did not do what it was run for, read
 // from what those statements hold now; empty when one of them is stored so.
@@ -291,9 +292,9 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
                                      [](const std::string& f) { return WholeFileWasWritten(f); });
       const Stored rows = recorder.Read();
-      // The statement's window announces its save also when it wrote the statement as it was: its rows say.
+      // A window that changes what is stored announces its save also when it wrote it as it was: its rows say.
       const bool stored =
-          (wrote && !storing) || (command != kEditStatement && AnnouncedAChange(host, notices)) || rows.Any();
+          (wrote && !storing) || (!ChangesInItsWindow(command) && AnnouncedAChange(host, notices)) || rows.Any();
       // A file answered for a new file that another process took first: refused as a file that is there.
       for (auto f = driver.saved.begin() + long(saved); hr == S_OK && !stored && f != driver.saved.end(); ++f)
         if (why.empty() && !WholeFileWasWritten(*f) && EsfFileIsThere(*f)) why = CCommandLineUiDriver::NotReplaced(*f);
@@ -310,7 +311,7 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       // A window of a command that stores its result, closed without a save, changed nothing.
       if (hr == S_OK && why.empty() && !stored && storing) {
         std::string reason = driver.Reason();
-        if (reason.empty() && command == kEditStatement && AnnouncedAChange(host, notices))
+        if (reason.empty() && ChangesInItsWindow(command) && AnnouncedAChange(host, notices))
           reason = "its window was confirmed with every value as it was stored";
         why = "nothing changed: it stored nothing" + (reason.empty() ? std::string() : " (" + reason + ")");
       }

@@ -232,18 +232,25 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
 }
 
 // The menu step: the context menu of control id opens, as a right click on it would open it, and the
-// command is chosen in it (a command the menu does not offer, or offers disabled, is not run).
+// command is chosen in it. A command the menu does not offer, or offers disabled, is not run, and the step
+// fails: what it was written for was not done.
 CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UINT command) {
   return [path, command](HWND dialog, std::string& error) {
     HWND control = FindControlPath(dialog, path);
     auto* driver = dynamic_cast<CScriptedUiDriver*>(UiGetDriver());
+    const std::string step = "menu " + PathText(path) + "=" + std::to_string(command);
     if (!control || !driver || !::IsWindowVisible(control)) {
-      error = "menu " + PathText(path) + "=" + std::to_string(command) + ": no control there";
+      error = step + ": no control there";
       return false;
     }
+    const size_t refused = driver->menuRefusals.size();
     driver->AnswerPopupMenu(command);
     ::SendMessage(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), 0);
-    return true;
+    if (driver->menuRefusals.size() == refused) return true;
+    error = step + (driver->menuRefusals.back().disabled
+                        ? ": its menu offers the command disabled here (on this row or cell), so it was not run"
+                        : ": its menu has no such command, so nothing was run");
+    return false;
   };
 }
 

@@ -181,6 +181,13 @@ class CScriptedUiDriver : public IUiDriver {
   std::vector<std::string> addresses;                          // every address opened, in order (none is opened)
   std::vector<std::pair<std::string, std::string>> documents;  // every document shown: title, content
   std::vector<std::string> errors;                             // what the scripts could not do
+  // Every pop-up menu choice the menu did not offer: the command, and whether the menu held it disabled (else
+  // it held no such item).
+  struct MenuRefusal {
+    UINT id;
+    bool disabled;
+  };
+  std::vector<MenuRefusal> menuRefusals;
   // The last tip shown at the control id (in any dialog); null when none.
   const UiTip* TipAt(int controlId) const;
 
