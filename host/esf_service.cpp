@@ -434,12 +434,22 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       for (size_t k = 0; k < a.steps.steps.size(); ++k) {
         std::string error;
         bool done = true;
-        (void)judged("", lastCommand && k + 1 == a.steps.steps.size(), [&](UINT* command, bool* offered) {
-          const CommandWatch watch(frame, view);
-          done = a.steps.steps[k](view, error);
-          if (done && !watch.sent.empty()) *command = watch.sent.front().id, *offered = watch.sent.front().offered;
-          return S_OK;
-        });
+        const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size();
+        const bool ranCommand =
+            judged("", lastCommand && k + 1 == a.steps.steps.size(), [&](UINT* command, bool* offered) {
+              const CommandWatch watch(frame, view);
+              done = a.steps.steps[k](view, error);
+              if (done && !watch.sent.empty()) *command = watch.sent.front().id, *offered = watch.sent.front().offered;
+              return S_OK;
+            });
+        // A window the step opened (the list's own, such as its date range) whose script failed, its OK refused:
+        // what the step was for was not done, as a command's window that refused its OK is not.
+        if (done && !ranCommand && driver.errors.size() > errors) {
+          const std::string why = driver.Refusal(errors, boxes, tips);
+          error = "step " + std::to_string(k + 1) + " of steps= was not done: " +
+                  (why.empty() ? CCommandLineUiDriver::OneLine(driver.errors[errors]) : why);
+          done = false;
+        }
         if (!done) {
           // The actions after it would act on whatever the failed step left current.
           err << "esf: " << error << "\n";
