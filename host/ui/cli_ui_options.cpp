@@ -20,6 +20,7 @@
 #include "platform/base/parse_number.h"
 #include "platform/base/text_lines.h"
 #include "platform/base/whole_file.h"
+#include "platform/com/comdef.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/ui_actions.h"
@@ -566,6 +567,14 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
     }
     if (p.option == "--menu" && !ParseWholeNumber<UINT>(p.value, 0, kMaxCommandId, &n)) {
       if (error) *error = "--menu " + p.value + ": expected a command id";
+      return false;
+    }
+    // The module takes a file's name as text: bytes that are no UTF-8 would become other characters, and the
+    // file written or read would be another than the one named.
+    if (size_t bad = 0; p.option == "--file" && !_com_util::IsUtf8(p.value.data(), p.value.size(), &bad)) {
+      if (error)
+        *error = "the file name given is not UTF-8 text (from its byte " + std::to_string(bad + 1) +
+                 "), and a file is named to the module by its text; give the file a name of UTF-8 text";
       return false;
     }
   }
