@@ -469,9 +469,14 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   CommandLine line;
   if (!ReadCommandLine(args, &line) || args[line.at] != "service") return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
-  const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
-  if (EsfHelpAsked("service", rest, out)) return 0;
   CCommandLineUiDriver driver(out);
+  // A file's name refused is no line written wrong: it is refused as a name the system cannot look up is.
+  const auto usage = [&](const std::string& what) {
+    if (!driver.nameRefused) return EsfUsageError(err, what);
+    err << "esf: " << what << "\n";
+    return 1;
+  };
+  if (EsfHelpAsked("service", rest, out)) return 0;
   // The module's windows and the host's own that its commands open (the commune lookup's list).
   driver.SetWindows({ESF_DIALOG_IDS, esf::host::HOST_LOOKUP_DIALOG});
   std::string error;

@@ -572,6 +572,7 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
     // The module takes a file's name as text: bytes that are no UTF-8 would become other characters, and the
     // file written or read would be another than the one named.
     if (size_t bad = 0; p.option == "--file" && !_com_util::IsUtf8(p.value.data(), p.value.size(), &bad)) {
+      nameRefused = true;
       if (error)
         *error = "the file name given is not UTF-8 text (from its byte " + std::to_string(bad + 1) +
                  "), and a file is named to the module by its text; give the file a name of UTF-8 text";
