@@ -244,13 +244,15 @@ CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UIN
       error = step + ": no control there";
       return false;
     }
-    const size_t refused = driver->menuRefusals.size();
+    // The menu this step opens is the next one shown; those the command it chose opens in turn are its windows'.
+    const size_t refused = driver->menuRefusals.size(), popup = driver->popupMenus;
     driver->AnswerPopupMenu(command);
     ::SendMessage(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), 0);
-    if (driver->menuRefusals.size() == refused) return true;
-    error = step + (driver->menuRefusals.back().disabled
-                        ? ": its menu offers the command disabled here (on this row or cell), so it was not run"
-                        : ": its menu has no such command, so nothing was run");
+    const auto own = std::find_if(driver->menuRefusals.begin() + long(refused), driver->menuRefusals.end(),
+                                  [popup](const CScriptedUiDriver::MenuRefusal& r) { return r.popup == popup; });
+    if (own == driver->menuRefusals.end()) return true;
+    error = step + (own->disabled ? ": its menu offers the command disabled here (on this row or cell), so it was not run"
+                                  : ": its menu has no such command, so nothing was run");
     return false;
   };
 }
