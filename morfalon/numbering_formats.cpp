@@ -64,10 +64,11 @@ bool FactoryNumberHeld(_Connection* connection, LONG format, LONG definition, co
   for (const auto& [id, name] : places) {
     // A definition's column that is no plain name holds no object's value.
     if (!PlainName(name)) continue;
-    _RecordsetPtr held = AdoBoundQuery(connection,
-                                       L"SELECT \"" + name + L"\" AS Numer FROM fo_Obiekt WHERE foo_IdDefinicji = ? AND \"" +
-                                           name + L"\" IS NOT NULL AND foo_Id <> ?",
-                                       {_variant_t(id), _variant_t(self)});
+    _RecordsetPtr held =
+        AdoBoundQuery(connection,
+                      L"SELECT \"" + name + L"\" AS Numer FROM fo_Obiekt WHERE foo_IdDefinicji = ? AND \"" + name +
+                          L"\" IS NOT NULL AND foo_Id <> ?",
+                      {_variant_t(id), _variant_t(self)});
     for (; !held->GetadoEOF(); held->MoveNext()) {
       const _variant_t other = held->GetCollect(_variant_t(L"Numer"));
       if (other.vt == VT_BSTR && NameKey(std::wstring_view(other.bstrVal, SysStringLen(other.bstrVal))) == key)

@@ -251,8 +251,9 @@ CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UIN
     const auto own = std::find_if(driver->menuRefusals.begin() + long(refused), driver->menuRefusals.end(),
                                   [popup](const CScriptedUiDriver::MenuRefusal& r) { return r.popup == popup; });
     if (own == driver->menuRefusals.end()) return true;
-    error = step + (own->disabled ? ": its menu offers the command disabled here (on this row or cell), so it was not run"
-                                  : ": its menu has no such command, so nothing was run");
+    error =
+        step + (own->disabled ? ": its menu offers the command disabled here (on this row or cell), so it was not run"
+                              : ": its menu has no such command, so nothing was run");
     return false;
   };
 }

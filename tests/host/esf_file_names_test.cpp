@@ -108,7 +108,8 @@ TEST_F(EsfFileNamesTest, ANameThatIsNoTextIsRefusedBeforeTheModuleWritesAnotherO
   for (const Command& command : refused) {
     SCOPED_TRACE(command[0] + " " + command[1]);
     EXPECT_EQ(1, Run(command)) << out_.str() << err_.str();
-    EXPECT_NE(std::string::npos, err_.str().find("the file name given is not UTF-8 text (from its byte ")) << err_.str();
+    EXPECT_NE(std::string::npos, err_.str().find("the file name given is not UTF-8 text (from its byte "))
+        << err_.str();
     EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
     EXPECT_TRUE(std::filesystem::is_empty(folder));
   }
