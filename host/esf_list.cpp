@@ -343,9 +343,14 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     if (args[line.at] == v.name) verb = &v;
   if (!verb) return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
-  const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
-  if (EsfHelpAsked(verb->name, rest, out)) return 0;
   CCommandLineUiDriver driver(out);
+  // A file's name refused is no line written wrong: it is refused as a name the system cannot look up is.
+  const auto usage = [&](const std::string& what) {
+    if (!driver.nameRefused) return EsfUsageError(err, what);
+    err << "esf: " << what << "\n";
+    return 1;
+  };
+  if (EsfHelpAsked(verb->name, rest, out)) return 0;
   // The module's windows and the host's own that its commands open (the commune lookup's list).
   driver.SetWindows({ESF_DIALOG_IDS, esf::host::HOST_LOOKUP_DIALOG});
   std::string error;
@@ -470,6 +475,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   bool changed = false;
   long made = 0;  // the new statement's id
   const std::string name = verb->name;
+  const bool changesInItsWindow = name == "edit" || name == "edit-part";
   // A file written from a save dialog's answer by this process: one found under the name may be another's,
   // written there meanwhile, while this command's write was refused.
   const auto wroteSaved = [&](const std::string& path) {
@@ -481,8 +487,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   } else {
     // What the module stored for the command's statement (or its part) says it is done, whether or not
     // its save announced a change.
-    // The statement's window announces its save also when it wrote the statement as it was: its rows say.
-    changed = (name != "edit" && Announced(session.host->Notices(), noticesBefore, *verb, id, &made)) ||
+    // A window that changes what is stored announces its save also when it wrote it as it was: its rows say.
+    changed = (!changesInItsWindow && Announced(session.host->Notices(), noticesBefore, *verb, id, &made)) ||
               (name == "define" || name == "import" ? stored.made != 0
                : name == "compute" || verb->onPart  ? stored.OfPart(id, part)
                                                     : stored.Of(id));
@@ -606,10 +612,10 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   }
   if (!meanwhile.empty()) err << "esf: " << name << ": " << meanwhile << "\n";
   driver.Report(err, verb->name, changed || !meanwhile.empty());
-  // The statement's window confirmed and saved with nothing changed: said, as a window cancelled is.
-  if (!changed && name == "edit" && reason.empty() &&
+  // The window confirmed and saved with nothing changed: said, as a window cancelled is.
+  if (!changed && changesInItsWindow && reason.empty() &&
       Announced(session.host->Notices(), noticesBefore, *verb, id, &made))
-    err << "esf: edit: nothing changed: " << kConfirmedAsItWas << "\n";
+    err << "esf: " << name << ": nothing changed: " << kConfirmedAsItWas << "\n";
   // A file the module wrote on the way (the document that failed, for analysis) is no sign of the command done.
   if (!changed)
     for (const std::string& path : driver.saved)

@@ -183,7 +183,11 @@ int EsfObjectMain(std::vector<std::string>& args, std::ostream& out, std::ostrea
   // The object's windows and the host's own that its fields open (a lookup's list, a dictionary's entry).
   driver.SetWindows({kPositionWindow, kObjectWindow, esf::host::HOST_LOOKUP_DIALOG, esf::host::HOST_DICTIONARY_DIALOG});
   std::string error;
-  if (!driver.ParseOptions(rest, &error)) return EsfUsageError(err, error);
+  if (!driver.ParseOptions(rest, &error)) {
+    if (!driver.nameRefused) return EsfUsageError(err, error);
+    err << "esf: " << error << "\n";  // a name refused, not a line written wrong
+    return 1;
+  }
   if (rest.empty() || (rest[0] != "new" && rest[0] != "edit" && rest[0] != "show"))
     return EsfUsageError(err, "object needs new CODE, edit ID or show ID");
   const std::string verb = rest[0];

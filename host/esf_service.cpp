@@ -149,8 +149,9 @@ bool StoresItsResult(UINT command) {
 }
 // The statement list's approval of the statement and its withdrawal.
 constexpr UINT kApprove = 16583, kWithdraw = 16584;
-// The statement's window, to change it.
-constexpr UINT kEditStatement = 13328;
+// The windows that change a statement or its part (the part list's "Popraw element", and the host's own entry
+// for a part): their save is announced also when it wrote what was stored as it was.
+bool ChangesInItsWindow(UINT command) { return command == 13328 || command == 16575 || command == 13329; }
 
 // Why an approval (or its withdrawal) that stored rows of statements did not do what it was run for, read
 // from what those statements hold now; empty when one of them is stored so.
@@ -291,9 +292,9 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       const bool wrote = std::any_of(driver.saved.begin() + long(saved), driver.saved.end(),
                                      [](const std::string& f) { return WholeFileWasWritten(f); });
       const Stored rows = recorder.Read();
-      // The statement's window announces its save also when it wrote the statement as it was: its rows say.
+      // A window that changes what is stored announces its save also when it wrote it as it was: its rows say.
       const bool stored =
-          (wrote && !storing) || (command != kEditStatement && AnnouncedAChange(host, notices)) || rows.Any();
+          (wrote && !storing) || (!ChangesInItsWindow(command) && AnnouncedAChange(host, notices)) || rows.Any();
       // A file answered for a new file that another process took first: refused as a file that is there.
       for (auto f = driver.saved.begin() + long(saved); hr == S_OK && !stored && f != driver.saved.end(); ++f)
         if (why.empty() && !WholeFileWasWritten(*f) && EsfFileIsThere(*f)) why = CCommandLineUiDriver::NotReplaced(*f);
@@ -310,7 +311,7 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       // A window of a command that stores its result, closed without a save, changed nothing.
       if (hr == S_OK && why.empty() && !stored && storing) {
         std::string reason = driver.Reason();
-        if (reason.empty() && command == kEditStatement && AnnouncedAChange(host, notices))
+        if (reason.empty() && ChangesInItsWindow(command) && AnnouncedAChange(host, notices))
           reason = "its window was confirmed with every value as it was stored";
         why = "nothing changed: it stored nothing" + (reason.empty() ? std::string() : " (" + reason + ")");
       }
@@ -433,12 +434,22 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       for (size_t k = 0; k < a.steps.steps.size(); ++k) {
         std::string error;
         bool done = true;
-        (void)judged("", lastCommand && k + 1 == a.steps.steps.size(), [&](UINT* command, bool* offered) {
-          const CommandWatch watch(frame, view);
-          done = a.steps.steps[k](view, error);
-          if (done && !watch.sent.empty()) *command = watch.sent.front().id, *offered = watch.sent.front().offered;
-          return S_OK;
-        });
+        const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size();
+        const bool ranCommand =
+            judged("", lastCommand && k + 1 == a.steps.steps.size(), [&](UINT* command, bool* offered) {
+              const CommandWatch watch(frame, view);
+              done = a.steps.steps[k](view, error);
+              if (done && !watch.sent.empty()) *command = watch.sent.front().id, *offered = watch.sent.front().offered;
+              return S_OK;
+            });
+        // A window the step opened (the list's own, such as its date range) whose script failed, its OK refused:
+        // what the step was for was not done, as a command's window that refused its OK is not.
+        if (done && !ranCommand && driver.errors.size() > errors) {
+          const std::string why = driver.Refusal(errors, boxes, tips);
+          error = "step " + std::to_string(k + 1) + " of steps= was not done: " +
+                  (why.empty() ? CCommandLineUiDriver::OneLine(driver.errors[errors]) : why);
+          done = false;
+        }
         if (!done) {
           // The actions after it would act on whatever the failed step left current.
           err << "esf: " << error << "\n";
@@ -458,9 +469,14 @@ int EsfServiceMain(std::vector<std::string>& args, std::ostream& out, std::ostre
   CommandLine line;
   if (!ReadCommandLine(args, &line) || args[line.at] != "service") return -1;
   std::vector<std::string> rest(args.begin() + long(line.at) + 1, args.end());
-  const auto usage = [&](const std::string& what) { return EsfUsageError(err, what); };
-  if (EsfHelpAsked("service", rest, out)) return 0;
   CCommandLineUiDriver driver(out);
+  // A file's name refused is no line written wrong: it is refused as a name the system cannot look up is.
+  const auto usage = [&](const std::string& what) {
+    if (!driver.nameRefused) return EsfUsageError(err, what);
+    err << "esf: " << what << "\n";
+    return 1;
+  };
+  if (EsfHelpAsked("service", rest, out)) return 0;
   // The module's windows and the host's own that its commands open (the commune lookup's list).
   driver.SetWindows({ESF_DIALOG_IDS, esf::host::HOST_LOOKUP_DIALOG});
   std::string error;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "framework/module/rt_base.h"
 #include "framework/objects/error_info.h"
 #include "framework/objects/owner_connection.h"
 #include "framework/objects/sql_scalar.h"
@@ -401,6 +402,9 @@ _variant_t CSprawozdaniaFinansoweSvcView::ElementHeader(const VARIANT& element) 
 }
 
 BOOL CSprawozdaniaFinansoweSvcView::PreTranslateMessage(MSG* message) {
+  // A key pressed in the grid may come from the host's own loop, not through the service: the command it
+  // stands for opens the module's windows, from the module's resources, as the same command chosen does.
+  AFX_MANAGE_STATE(VktModuleState());
   const HWND focus = ::GetFocus();
   CBaseGrid* grid = m_lower.GetGrid();
   if (m_hElementAccel && grid && grid->m_hWnd && focus && (focus == grid->m_hWnd || ::IsChild(grid->m_hWnd, focus)) &&

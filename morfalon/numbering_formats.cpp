@@ -5,6 +5,7 @@
 
 #include "platform/ado/ado_bound.h"
 #include "platform/base/clock.h"
+#include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/oledate.h"
 
@@ -56,14 +57,23 @@ bool FactoryNumberHeld(_Connection* connection, LONG format, LONG definition, co
   } else {
     places.emplace_back(definition, column);
   }
+  // A number is held as a person reads it: blanks around it or letter case do not make another one. The numbers
+  // stored keep their form, each read so.
+  const std::wstring key = NameKey(number);
+  if (key.empty()) return false;  // blanks are no number
   for (const auto& [id, name] : places) {
     // A definition's column that is no plain name holds no object's value.
     if (!PlainName(name)) continue;
-    _RecordsetPtr held = AdoBoundQuery(
-        connection,
-        L"SELECT 1 FROM fo_Obiekt WHERE foo_IdDefinicji = ? AND \"" + name + L"\" = ? AND foo_Id <> ? LIMIT 1",
-        {_variant_t(id), _variant_t(number.c_str()), _variant_t(self)});
-    if (!held->GetadoEOF()) return true;
+    _RecordsetPtr held =
+        AdoBoundQuery(connection,
+                      L"SELECT \"" + name + L"\" AS Numer FROM fo_Obiekt WHERE foo_IdDefinicji = ? AND \"" + name +
+                          L"\" IS NOT NULL AND foo_Id <> ?",
+                      {_variant_t(id), _variant_t(self)});
+    for (; !held->GetadoEOF(); held->MoveNext()) {
+      const _variant_t other = held->GetCollect(_variant_t(L"Numer"));
+      if (other.vt == VT_BSTR && NameKey(std::wstring_view(other.bstrVal, SysStringLen(other.bstrVal))) == key)
+        return true;
+    }
   }
   return false;
 }

@@ -30,7 +30,9 @@ inline constexpr CLSID CLSID_CoNumeracja = MakeGuid("2D807F5F-93BC-42D5-B2F8-E3A
 // when there is no such format. Database failures are raised as _com_error.
 [[nodiscard]] HRESULT TakeFactoryNumber(_Connection* connection, LONG format, std::wstring* number);
 // True when an object other than the one of id self (fo_Obiekt) holds the number in the number field of a
-// definition numbered by the format; for the format -1 (none), in the column of the definition's objects.
+// definition numbered by the format; for the format -1 (none), in the column of the definition's objects. Numbers
+// are compared as a person reads them (NameKey: blanks around and letter case make no other number); blanks
+// alone are no number.
 // Database failures are raised as _com_error.
 [[nodiscard]] bool FactoryNumberHeld(_Connection* connection, LONG format, LONG definition, const std::wstring& column,
                                      const std::wstring& number, LONG self);

@@ -1,6 +1,7 @@
 #include "morfalon/period_dlg.h"
 
 #include <cstdio>
+#include <string>
 
 namespace {
 
@@ -51,6 +52,12 @@ void CDowolnyOkresDlg::OnSaveData(CVktDataExchange& dx) {
   CString from, to;
   DSX_Text(dx, IDC_FROM, from);
   DSX_Text(dx, IDC_TO, to);
-  if (!ParseDate(from, &m_dateFrom)) dx.AddError(IDC_FROM, "Należy podać datę w postaci RRRR-MM-DD");
-  if (!ParseDate(to, &m_dateTo)) dx.AddError(IDC_TO, "Należy podać datę w postaci RRRR-MM-DD");
+  const bool fromRead = ParseDate(from, &m_dateFrom), toRead = ParseDate(to, &m_dateTo);
+  if (!fromRead) dx.AddError(IDC_FROM, "Należy podać datę w postaci RRRR-MM-DD");
+  if (!toRead) dx.AddError(IDC_TO, "Należy podać datę w postaci RRRR-MM-DD");
+  // A range that ends before it starts holds no day: nothing would be listed over it.
+  if (fromRead && toRead && m_dateTo < m_dateFrom)
+    dx.AddError(IDC_TO, ("Data końcowa nie może być wcześniejsza niż data początkowa (" +
+                         std::string(m_dateFrom.Format("%Y-%m-%d").GetString()) + ").")
+                            .c_str());
 }

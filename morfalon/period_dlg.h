@@ -13,7 +13,7 @@ const char* NazwaMiesiaca(int month, int form);
 int LB_FillMiesiace(CComboBox* combo, const COleDateTime& from, const COleDateTime& to);
 
 // The free range (template 26299): two dates typed as YYYY-MM-DD (from 3001, to 3002). OK is refused
-// with an error at the field while a date cannot be read.
+// with an error at the field while a date cannot be read, or while the range ends before it starts.
 class CDowolnyOkresDlg : public CVktDialog {
  public:
   enum { IDD = 26299, IDC_FROM = 3001, IDC_TO = 3002 };

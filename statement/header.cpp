@@ -132,14 +132,41 @@ HRESULT CCoSprawozdanieFinHeader::CheckVersionDate(LONG versionId) {
   return AfxMessageBox(question.c_str(), MB_YESNO | MB_ICONWARNING | MB_DEFBUTTON2) == IDYES ? S_OK : E_FAIL;
 }
 
+HRESULT CCoSprawozdanieFinHeader::CheckName() {
+  _variant_t value;
+  HRESULT hr = GetFieldVariant(L"sfn_Nazwa", &value);
+  if (FAILED(hr)) return hr;
+  const std::wstring key =
+      value.vt == VT_BSTR ? NameKey(std::wstring_view(value.bstrVal, SysStringLen(value.bstrVal))) : std::wstring();
+  if (key.empty()) {
+    AddError(ESF_HEADER_PAGE, ESF_IDC_NAZWA, "Należy podać nazwę.", E_FAIL);
+    return E_FAIL;
+  }
+  LONG self = 0;
+  if (editState_ != VKT_EDIT_NEW && FAILED(hr = GetFieldLong(L"sfn_Id", &self))) return hr;
+  bool taken = false;
+  hr = VktComCall([&]() -> HRESULT {
+    // Names stored before keep their form: each is read as a person reads it.
+    _RecordsetPtr names = AdoBoundQuery(
+        HostConnection(), L"SELECT sfn_Nazwa FROM es_SprawozdanieFinNaglowek WHERE sfn_Id <> ?", {_variant_t(self)});
+    for (; !taken && !names->GetadoEOF(); names->MoveNext()) {
+      const _variant_t other = names->GetCollect(_variant_t(L"sfn_Nazwa"));
+      taken = other.vt == VT_BSTR && NameKey(std::wstring_view(other.bstrVal, SysStringLen(other.bstrVal))) == key;
+    }
+    return S_OK;
+  });
+  if (FAILED(hr)) return hr;
+  if (!taken) return S_OK;
+  AddError(ESF_HEADER_PAGE, ESF_IDC_NAZWA, "Proszę podać unikatową nazwę pliku!", E_FAIL);
+  return E_FAIL;
+}
+
 HRESULT CCoSprawozdanieFinHeader::ValidateObject() {
   HRESULT result = S_OK;
   auto keep = [&result](HRESULT hr) {
     if (FAILED(hr) && result == S_OK) result = hr;
   };
-  keep(RequireValue(L"sfn_Nazwa", ESF_HEADER_PAGE, ESF_IDC_NAZWA, "Należy podać nazwę.", 0, E_FAIL));
-  keep(RequireUnique(L"sfn_Nazwa", ESF_HEADER_PAGE, ESF_IDC_NAZWA, "Proszę podać unikatową nazwę pliku!", 0, true,
-                     E_FAIL));
+  keep(CheckName());
   keep(RequireValue(L"sfn_Typ", ESF_HEADER_PAGE, ESF_IDC_TYP, "Należy podać typ.", 0, E_FAIL));
   keep(RequireValue(L"sfn_IdRoku", ESF_HEADER_PAGE, ESF_IDC_OKRES, "Należy wybrać okres.", 0, E_FAIL));
   keep(RequireValue(L"sfn_WersjaTechniczna", ESF_HEADER_PAGE, ESF_IDC_WERSJA, "Należy podać wersję.", 0, E_FAIL));

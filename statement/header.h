@@ -156,6 +156,9 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   // The host's connection for this object's queries: the owner's (inside its transaction, when one
   // is open), else the host instance's.
   _ConnectionPtr HostConnection();
+  // The statement's name required and unique as a person reads names (NameKey): a name of blanks is none, and
+  // one that differs from another's in blanks or letter case only is that one. An error added for a failure.
+  [[nodiscard]] HRESULT CheckName();
   _RecordsetPtr StoredElementRows();
   // The document of the header's row, written by build(row, elements, readPart): from the statement's
   // stored element rows, each part read from its pieces when the document takes it and, when it goes into the

@@ -286,6 +286,9 @@ BOOL CVktServiceView::OnCmdMsg(UINT id, int code, void* extra, AFX_CMDHANDLERINF
 }
 
 BOOL CVktServiceView::PreTranslateMessage(MSG* message) {
+  // Reached from the host's own loop too, not only through the service: a command a key stands for runs
+  // in the module's state, as the same command chosen does.
+  AFX_MANAGE_STATE(VktModuleState());
   if (message->message >= WM_KEYFIRST && message->message <= WM_KEYLAST && m_hServiceAccel &&
       TranslateAccelerator(m_hWnd, m_hServiceAccel, message))
     return TRUE;

@@ -46,6 +46,9 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // malformed option, or a script for a window the command cannot open; args is then unchanged. given:
   // the person gave them (esf's own answers for its commands are not).
   [[nodiscard]] bool ParseOptions(std::vector<std::string>& args, std::string* error, bool given = true);
+  // Whether ParseOptions refused a file's name that is no UTF-8 text: a name refused, as a name the system cannot
+  // look up is (exit 1), not a line written wrong.
+  bool nameRefused = false;
 
   // The scripts the person gave that are not used yet, as given.
   std::vector<std::string> UnusedScripts() const {

@@ -20,6 +20,7 @@
 #include "platform/base/parse_number.h"
 #include "platform/base/text_lines.h"
 #include "platform/base/whole_file.h"
+#include "platform/com/comdef.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/ui_actions.h"
@@ -232,18 +233,28 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
 }
 
 // The menu step: the context menu of control id opens, as a right click on it would open it, and the
-// command is chosen in it (a command the menu does not offer, or offers disabled, is not run).
+// command is chosen in it. A command the menu does not offer, or offers disabled, is not run, and the step
+// fails: what it was written for was not done.
 CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UINT command) {
   return [path, command](HWND dialog, std::string& error) {
     HWND control = FindControlPath(dialog, path);
     auto* driver = dynamic_cast<CScriptedUiDriver*>(UiGetDriver());
+    const std::string step = "menu " + PathText(path) + "=" + std::to_string(command);
     if (!control || !driver || !::IsWindowVisible(control)) {
-      error = "menu " + PathText(path) + "=" + std::to_string(command) + ": no control there";
+      error = step + ": no control there";
       return false;
     }
+    // The menu this step opens is the next one shown; those the command it chose opens in turn are its windows'.
+    const size_t refused = driver->menuRefusals.size(), popup = driver->popupMenus;
     driver->AnswerPopupMenu(command);
     ::SendMessage(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), 0);
-    return true;
+    const auto own = std::find_if(driver->menuRefusals.begin() + long(refused), driver->menuRefusals.end(),
+                                  [popup](const CScriptedUiDriver::MenuRefusal& r) { return r.popup == popup; });
+    if (own == driver->menuRefusals.end()) return true;
+    error =
+        step + (own->disabled ? ": its menu offers the command disabled here (on this row or cell), so it was not run"
+                              : ": its menu has no such command, so nothing was run");
+    return false;
   };
 }
 
@@ -565,6 +576,15 @@ bool CCommandLineUiDriver::ParseOptions(std::vector<std::string>& args, std::str
     }
     if (p.option == "--menu" && !ParseWholeNumber<UINT>(p.value, 0, kMaxCommandId, &n)) {
       if (error) *error = "--menu " + p.value + ": expected a command id";
+      return false;
+    }
+    // The module takes a file's name as text: bytes that are no UTF-8 would become other characters, and the
+    // file written or read would be another than the one named.
+    if (size_t bad = 0; p.option == "--file" && !_com_util::IsUtf8(p.value.data(), p.value.size(), &bad)) {
+      nameRefused = true;
+      if (error)
+        *error = "the file name given is not UTF-8 text (from its byte " + std::to_string(bad + 1) +
+                 "), and a file is named to the module by its text; give the file a name of UTF-8 text";
       return false;
     }
   }

@@ -15,9 +15,25 @@ constexpr bool IsBlank(wchar_t c) {
 }
 constexpr bool IsBlank(char c) { return IsBlank(static_cast<wchar_t>(static_cast<unsigned char>(c))); }
 
-// A character in lower case, as towlower gives it; ASCII by a rule of its own, without the call into the
-// C library: the case-blind comparisons of names (registry keys, SQL, field names) meet ASCII nearly always.
-inline wint_t FoldCase(wint_t c) { return c < 0x80 ? (c - L'A' < 26u ? c + (L'a' - L'A') : c) : std::towlower(c); }
+// A letter of Latin-1 or Latin Extended-A (the Polish ones among them) in lower case, as a UTF-8 locale's
+// towlower gives it; any other character as it is. The C locale, which the process runs in, folds ASCII only.
+constexpr wint_t FoldLatinCase(wint_t c) {
+  if (c < 0x80) return c - L'A' < 26u ? c + (L'a' - L'A') : c;
+  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 0x20;
+  if (c == 0x130) return L'i';
+  if (c == 0x178) return 0xFF;
+  // Latin Extended-A pairs each capital with the small letter after it, the capitals on even code points
+  // but in two runs, where they stand on odd ones.
+  const bool oddCapitals = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+  const bool evenCapitals = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+  if ((oddCapitals && c % 2 == 1) || (evenCapitals && c % 2 == 0)) return c + 1;
+  return c;
+}
+
+// A character in lower case, as towlower gives it in a UTF-8 locale; ASCII and the Latin letters by a rule of
+// their own, without the call into the C library: the case-blind comparisons of names (registry keys, SQL,
+// field names, the names a person gives) meet those nearly always.
+inline wint_t FoldCase(wint_t c) { return c < 0x180 ? FoldLatinCase(c) : std::towlower(c); }
 
 // True when the text holds blanks only (an empty text included).
 template <class Ch>
@@ -39,6 +55,25 @@ std::basic_string<Ch> Trim(std::basic_string_view<Ch> text) {
 }
 inline std::string Trim(std::string_view text) { return Trim<char>(text); }
 inline std::wstring Trim(std::wstring_view text) { return Trim<wchar_t>(text); }
+
+// A name as a person reads it, to tell two names apart: without the blanks around it, each run of blanks in
+// it one space, every letter in lower case ("  Sprawozdanie  ZA 2025 " and "sprawozdanie za 2025" are one
+// name). Empty for a name of blanks only.
+inline std::wstring NameKey(std::wstring_view name) {
+  std::wstring key;
+  key.reserve(name.size());
+  bool blank = false;
+  for (wchar_t c : name) {
+    if (IsBlank(c)) {
+      blank = true;
+      continue;
+    }
+    if (blank && !key.empty()) key += L' ';
+    blank = false;
+    key += wchar_t(FoldCase(wint_t(c)));
+  }
+  return key;
+}
 
 // Bytes as hexadecimal digits, two a byte, in lower case unless upper case is asked for.
 inline std::string HexOf(const unsigned char* bytes, size_t n, bool upper = false) {

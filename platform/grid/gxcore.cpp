@@ -151,10 +151,12 @@ CString CGXGridCore::GetValueRowCol(ROWCOL row, ROWCOL col) {
 CString CGXGridCore::GetDescribedValueRowCol(ROWCOL row, ROWCOL col) {
   const CGXStyle style = LookupStyleRowCol(row, col);
   const size_t newline = m_checkBoxTexts.find('\n');
-  if (newline == std::string::npos || row < FirstDataRow() ||
-      !dynamic_cast<CGXCheckBox*>(GetRegisteredControl(style.GetControl())))
-    return GetValueRowCol(row, col);
-  const std::string value = static_cast<const char*>(style.GetValue());
+  auto* box = dynamic_cast<CGXCheckBox*>(GetRegisteredControl(style.GetControl()));
+  if (newline == std::string::npos || row < FirstDataRow() || !box) return GetValueRowCol(row, col);
+  // A box ticked or cleared in the current cell and not stored yet is read as the person left it.
+  CString current;
+  const bool pending = IsCurrentCell(row, col) && box->IsActive() && box->GetCurrentText(current);
+  const std::string value = static_cast<const char*>(pending ? current : style.GetValue());
   const bool checked = !value.empty() && value != "0";
   return CString((checked ? m_checkBoxTexts.substr(newline + 1) : m_checkBoxTexts.substr(0, newline)).c_str());
 }

@@ -181,6 +181,15 @@ class CScriptedUiDriver : public IUiDriver {
   std::vector<std::string> addresses;                          // every address opened, in order (none is opened)
   std::vector<std::pair<std::string, std::string>> documents;  // every document shown: title, content
   std::vector<std::string> errors;                             // what the scripts could not do
+  // How many pop-up menus were shown, and every choice one of them did not offer: the command, whether the menu
+  // held it disabled (else it held no such item), and which menu it was (counted from 0).
+  size_t popupMenus = 0;
+  struct MenuRefusal {
+    UINT id;
+    bool disabled;
+    size_t popup;
+  };
+  std::vector<MenuRefusal> menuRefusals;
   // The last tip shown at the control id (in any dialog); null when none.
   const UiTip* TipAt(int controlId) const;
 

@@ -233,10 +233,17 @@ bool CScriptedUiDriver::FileDialog(UiFileRequest& request) {
   return !answer.empty();
 }
 
-UINT CScriptedUiDriver::PopupMenu(HMENU, HWND, int, int) {
+UINT CScriptedUiDriver::PopupMenu(HMENU menu, HWND, int, int) {
+  const size_t popup = popupMenus++;
   if (menuAnswers_.empty()) return 0;
   UINT id = menuAnswers_.front();
   menuAnswers_.pop_front();
+  // A person cannot choose what the menu does not hold or shows disabled: the script is told.
+  if (id) {
+    const UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
+    if (state == UINT(-1) || (state & (MF_GRAYED | MF_DISABLED)))
+      menuRefusals.push_back({id, state != UINT(-1), popup});
+  }
   return id;
 }
 

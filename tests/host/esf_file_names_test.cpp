@@ -87,4 +87,35 @@ TEST_F(EsfFileNamesTest, ANameTheSystemCannotLookUpIsRefusedWithItsCause) {
   EXPECT_FALSE(std::filesystem::exists(closed + "/plik.xml"));
 }
 
+// A name whose bytes are no UTF-8 text cannot reach the module as it stands, which names files by their text: every
+// command that hands a file's name to the module refuses it before anything runs, exit 1, nothing written or stored;
+// the host's own commands take the name as it stands.
+TEST_F(EsfFileNamesTest, ANameThatIsNoTextIsRefusedBeforeTheModuleWritesAnotherOrTakesItAsIs) {
+  ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << err_.str();
+  ASSERT_EQ(0, Run({"import", kExample})) << err_.str();
+  ASSERT_EQ(0, Run({"approve", "1", "--date", "2021-03-01", "--answer", "yes"})) << out_.str() << err_.str();
+  const std::string folder = dir_ + "/pliki";
+  std::filesystem::create_directory(folder);
+  const std::string name = folder + "/a\xff\xfe" + "b.xml";
+  const Command refused[] = {
+      {"export", "1", name},
+      {"export", "1", "--file", name},
+      {"service", kList, "steps=cell=59648=1:1", "command=16580", "--dialog", "26258:ok", "--file", name},
+      {"import", name},
+      {"object", "new", "KARTA", "--file", name},
+  };
+  const Rows before = ReadRows(db_, kLayout);
+  for (const Command& command : refused) {
+    SCOPED_TRACE(command[0] + " " + command[1]);
+    EXPECT_EQ(1, Run(command)) << out_.str() << err_.str();
+    EXPECT_NE(std::string::npos, err_.str().find("the file name given is not UTF-8 text (from its byte "))
+        << err_.str();
+    EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+  }
+  // The host writes a printout under the very name.
+  EXPECT_EQ(0, Run({"print", "1", "--out", folder + "/p\xff.pdf"})) << err_.str();
+  EXPECT_TRUE(std::filesystem::exists(folder + "/p\xff.pdf"));
+}
+
 }  // namespace

@@ -91,7 +91,10 @@ TEST_F(EsfFilingAmountsTest, ASignedCopyOfAFilingIsStillItsContentAfterEveryPart
       SCOPED_TRACE(part);
       // The additional information's second page, its tax table, shown as well.
       const std::string steps = part == 5 ? "26246:select=1000=1,key=tab,ok" : "26246:ok";
-      ASSERT_EQ(0, Run({"edit-part", s, std::to_string(part), "--dialog", steps})) << out_.str() << err_.str();
+      // Confirmed untouched, the window stores nothing new (nothing changed), or the same content written anew.
+      const int status = Run({"edit-part", s, std::to_string(part), "--dialog", steps});
+      ASSERT_TRUE(status == 0 || err_.str().find("confirmed with every value as it was stored") != std::string::npos)
+          << out_.str() << err_.str();
     }
     ASSERT_EQ(0, Run({"approve", s, "--date", drawnUp[size_t(n - 1)], "--answer", "yes"})) << out_.str() << err_.str();
     EXPECT_EQ(0, Run({"import-signed", s, dir_ + "/podpisany" + s + ".xml", "--dialog", "26259:ok", "--answer", "yes"}))

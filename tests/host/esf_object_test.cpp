@@ -611,6 +611,14 @@ UPDATE fo_Definicja SET fod_FormatNumeracji = 3 WHERE fod_Kod = 'KARTA';
       {"an object without a format",
        {"object", "edit", "7", "--dialog", "31021:set=1000/1387=W/1,ok"},
        "tip at 1000 [Błąd]: Numer W/1 ma już inny obiekt"},
+      // A number read as one held is that one: blanks around it and letter case make no other.
+      {"a number held, in small letters", {"object", "new", "KARTA", "--dialog", typed("k/3")}, "Numer k/3 ma już"},
+      {"a number held, with blanks around",
+       {"object", "edit", "2", "--dialog", "31021:set=1005/1387= K/4 ,ok"},
+       "Numer  K/4  ma już"},
+      {"a number held without a format, with a blank after it",
+       {"object", "edit", "7", "--dialog", "31021:set=1000/1387=w/1 ,ok"},
+       "Numer w/1  ma już"},
   };
   for (const auto& c : refused) {
     SCOPED_TRACE(c.what);

@@ -15,6 +15,9 @@ using Args = std::vector<std::string>;
 const char kList[] = "Kalvero.SprawozdaniaFinansoweSvc";
 const char kStatement[] = "steps=cell=59648=1:1";
 
+// Why a window confirmed with every value as it was stored changed nothing.
+const char kConfirmedAsItWas[] = "its window was confirmed with every value as it was stored";
+
 struct Road {
   const char* name;
   Args args;  // the outcome's answers follow
@@ -160,6 +163,77 @@ TEST_F(EsfOneVerdictTest, DefiningDeletingAndApprovingAreJudgedByWhatTheyStoredO
            {"--answer", "yes"},
            0,
            "SELECT sfn_Zatwierdzony FROM es_SprawozdanieFinNaglowek WHERE sfn_Id = 1",
+           1},
+      });
+}
+
+// The part's window ("Popraw element") alike: OK'd as it was, or after a menu command its menu offers disabled, it
+// is no command done on any road, whatever its save announced.
+TEST_F(EsfOneVerdictTest, ThePartsWindowIsJudgedByWhatItStoredOnEveryRoad) {
+  const char kPart[] = "steps=cell=59648=1:1,cell=59649=2:1";
+  const std::string part = std::string(kPart) + ",";
+  Check(
+      {
+          {"edit-part", {"edit-part", "1", "1"}},
+          {"command 16575", Service({kPart, "command=16575"})},
+          {"key Enter", Service({part + "key=enter"})},
+          {"context menu 16575", Service({part + "menu=59649/59904=16575"})},
+      },
+      {
+          {"cancelled", {"--dialog", "26246:cancel"}, 1},
+          {"confirmed as it was", {"--dialog", "26246:ok"}, 1, nullptr, 0, kConfirmedAsItWas},
+          {"a command its menu offers disabled (a user row's delete on the schema's row), then OK",
+           {"--dialog", "26246:cell=26001=1:1,menu=26001=16589,ok"},
+           1,
+           nullptr,
+           0,
+           "menu 26001=16589: its menu offers the command disabled here"},
+          {"an amount changed",
+           {"--dialog", "26246:cell=26001=1:3,type=26001=2500.75,key=enter,ok"},
+           0,
+           // 2500.75 in the part's stored UTF-16 text
+           "SELECT instr(sfex_Dane, X'32003500300030002E00370035') > 0 FROM es_SprawozdanieFinElementXml JOIN "
+           "es_SprawozdanieFinElement ON sfe_Id = sfex_IdElementu WHERE sfe_Rodzaj = 1",
+           1},
+      });
+}
+
+// A statement of the books' current year (the year loaded first) with a part chosen that is not computed: part 3,
+// the fourth row of the part list.
+class EsfPartToComputeTest : public EsfOneVerdictTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv"})) << err_.str();
+    ASSERT_EQ(0, Run({"import", std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml"})) << err_.str();
+    ASSERT_EQ(0, Run({"edit", "1", "--dialog", "7000:cell=26001=4:1,key=space,ok"})) << out_.str() << err_.str();
+    base_ = dir_ + "/base.db";
+    std::filesystem::copy_file(db_, base_);
+  }
+};
+
+// Insert and Enter in the part list, its context menu and the commands themselves all open the compute window on a
+// part not computed yet, and are judged alike.
+TEST_F(EsfPartToComputeTest, AKeyOnAPartNotComputedOpensTheComputeWindowAsItsCommandDoes) {
+  const char kPart[] = "steps=cell=59648=1:1,cell=59649=4:1";
+  const std::string part = std::string(kPart) + ",";
+  Check(
+      {
+          {"command 16574", Service({kPart, "command=16574"})},
+          {"command 16575", Service({kPart, "command=16575"})},
+          {"key Insert", Service({part + "key=insert"})},
+          {"key Enter", Service({part + "key=enter"})},
+          {"context menu 16574", Service({part + "menu=59649/59904=16574"})},
+          {"context menu 16575", Service({part + "menu=59649/59904=16575"})},
+      },
+      {
+          // Not "the window it was scripted for did not open": it opened, and was cancelled.
+          {"cancelled", {"--dialog", "26235:cancel"}, 1, nullptr, 0, "nothing changed: it stored nothing"},
+          {"computed without a source",
+           {"--dialog", "26235:select=3008=0,ok", "--dialog", "26246:ok"},
+           0,
+           "SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = 1 AND sfe_Rodzaj = 3",
            1},
       });
 }

@@ -179,7 +179,10 @@ TEST_F(EsfStatementTest, AClearedRequiredAmountIsSaidAtItsCell) {
     // Cleared, then reopened and confirmed as it shows: the cell stays empty and is said again each time.
     for (const std::string& steps : {c.steps + "ok", c.part == "5" ? taxPage + "ok" : std::string("ok")}) {
       SCOPED_TRACE(steps);
-      ASSERT_EQ(0, Run({"edit-part", "1", c.part, "--dialog", "26246:" + steps})) << out_.str() << err_.str();
+      // Confirmed as it shows, the window stores nothing new: nothing changed.
+      const bool cleared = steps == c.steps + "ok";
+      ASSERT_EQ(cleared ? 0 : 1, Run({"edit-part", "1", c.part, "--dialog", "26246:" + steps}))
+          << out_.str() << err_.str();
       EXPECT_NE(std::string::npos, out_.str().find("error tip at 26001 [Błąd]: " + c.message)) << out_.str();
       std::unique_ptr<esf::host::HostDatabase> db;
       ASSERT_EQ(S_OK, esf::host::HostDatabase::Open(_com_util::FromUtf8(db_), &db));

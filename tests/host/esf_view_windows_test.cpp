@@ -2,6 +2,7 @@
 // statement's window says when it cannot be edited, driven through esf as a person drives them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -62,6 +63,39 @@ TEST_F(EsfViewWindowsTest, TheFilterBarShowsThePeriodItFilters) {
     EXPECT_TRUE(Said("    ComboBox id=3005 \"" + std::string(step.shown) + "\"")) << out_.str();
     EXPECT_EQ(step.listed, Said("| jednostka-inna-1-2 |")) << out_.str();
   }
+}
+
+// The range window refusing its OK (a day that is none, a range that ends before it starts) is a step not done: the
+// service stops there with the window's reason, exit 1, runs no later action, and the list keeps the range before.
+TEST_F(EsfViewWindowsTest, ARangeTheWindowRefusesIsNotTaken) {
+  ASSERT_EQ(0, Run({"service", kList, "steps=pick=3005=z zakresu", "--dialog", kRange})) << out_.str() << err_.str();
+  const struct {
+    const char* what;
+    const char* steps;
+    const char* reason;
+  } refused[] = {
+      {"no day", "26299:set=3001=2020-13-01,ok", "Należy podać datę w postaci RRRR-MM-DD"},
+      {"ends before it starts", "26299:set=3001=2020-12-31,set=3002=2020-01-01,ok",
+       "Data końcowa nie może być wcześniejsza niż data początkowa (2020-12-31)."},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(1, Run({"service", kList, "steps=pick=3005=z zakresu", "show", "--dialog", c.steps}));
+    EXPECT_NE(std::string::npos, err_.str().find(std::string("esf: step 1 of steps= was not done: ") + c.reason))
+        << err_.str();
+    EXPECT_FALSE(Said("pel_svcwindow")) << out_.str();  // show did not run
+    ASSERT_EQ(0, Run({"service", kList, "show"})) << out_.str() << err_.str();
+    EXPECT_TRUE(Said("    ComboBox id=3005 \"od 2020-01-01 do 2020-12-31\"")) << out_.str();
+  }
+}
+
+// A box ticked with a key in the statement's window is written out as ticked, before anything stores it: what is
+// written out after the steps is what the person sees.
+TEST_F(EsfViewWindowsTest, ABoxTickedByAKeyIsWrittenOutTicked) {
+  EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:cell=26001=5:1,key=space,cancel"})) << err_.str();
+  const std::string said = out_.str(), after = said.substr(std::min(said.size(), said.find("after the steps")));
+  EXPECT_NE(std::string::npos, said.find("   5: Nie | Nie | Nie | Nie | Rachunek przepływów")) << said;
+  EXPECT_NE(std::string::npos, after.find(" * 5: Tak | Nie | Nie | Nie | Rachunek przepływów")) << said;
 }
 
 // The list's edit of an entry that names no class (13330, the third entry's) ends without a message, and esf

@@ -101,6 +101,41 @@ TEST_F(HeaderTest, RequiredFieldsCountZeroAsAValue) {
   EXPECT_EQ((std::vector<std::string>{"Proszę podać unikatową nazwę pliku!"}), Errors(h.item));
 }
 
+// Names are told apart as a person reads them, against names stored in any form (kept as they were stored): blanks
+// around a name, runs of blanks and letter case, Polish letters too, make no second name, and blanks are no name.
+TEST_F(HeaderTest, NamesThatReadAlikeAreOneName) {
+  InsertHeader(L"Zajęta  Nazwa ");
+  const LONG own = InsertHeader(L"Łąka");
+  const struct {
+    const char* what;
+    const wchar_t* name;
+    const char* error;  // nullptr: taken
+  } cases[] = {
+      {"blanks only", L" \t ", "Należy podać nazwę."},
+      {"empty", L"", "Należy podać nazwę."},
+      {"the stored form", L"Zajęta  Nazwa ", "Proszę podać unikatową nazwę pliku!"},
+      {"blanks around and single", L"  Zajęta Nazwa", "Proszę podać unikatową nazwę pliku!"},
+      {"a run of blanks inside", L"Zajęta \t Nazwa", "Proszę podać unikatową nazwę pliku!"},
+      {"letter case, Polish letters too", L"ZAJĘTA nazwa", "Proszę podać unikatową nazwę pliku!"},
+      {"another Polish capital", L"łĄKA", "Proszę podać unikatową nazwę pliku!"},
+      {"another name", L"Zajęta Nazwa 2", nullptr},
+      {"blanks that part words", L"ZajętaNazwa", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto h = NewHeader();
+    ASSERT_EQ(S_OK, h->SetFieldText(L"sfn_Nazwa", c.name));
+    EXPECT_EQ(c.error ? E_FAIL : S_OK, h.item->Validate());
+    EXPECT_EQ(c.error ? std::vector<std::string>{c.error} : std::vector<std::string>{}, Errors(h.item));
+  }
+  // A statement's own name, written otherwise, is no other's.
+  auto h = LoadHeader(own);
+  ASSERT_EQ(S_OK, h.item->BeginEdit());
+  ASSERT_EQ(S_OK, h->SetFieldText(L"sfn_Nazwa", L"ŁĄKA"));
+  EXPECT_EQ(S_OK, h.item->Validate());
+  EXPECT_EQ(S_OK, h.item->EndEdit());
+}
+
 TEST_F(HeaderTest, ANewHeaderOfAnOlderVersionAsksFirst) {
   auto h = NewHeader();
   ASSERT_EQ(S_OK, h->SetFieldText(L"sfn_Nazwa", L"Stara wersja"));

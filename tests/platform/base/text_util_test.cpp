@@ -37,6 +37,30 @@ TEST(TextUtil, BlanksAndTrimTable) {
   for (char c : std::string("\v\fa")) EXPECT_FALSE(IsXmlSpace(static_cast<unsigned char>(c)));
 }
 
+// Names as a person reads them: blanks around and inside, and letter case, of ASCII and of the Latin letters
+// (Polish ones among them) whatever the locale; other characters stay as they are.
+TEST(TextUtil, NameKeyTable) {
+  const struct {
+    const wchar_t* name;
+    const wchar_t* key;
+  } cases[] = {
+      {L"", L""},
+      {L" \t\n", L""},
+      {L"  S1 ", L"s1"},
+      {L"S  \t 1", L"s 1"},
+      {L"ĄĆĘŁŃÓŚŹŻ", L"ąćęłńóśźż"},
+      {L"ąćęłńóśźż", L"ąćęłńóśźż"},
+      {L"ÀÉÖØÞ×ß", L"àéöøþ×ß"},  // the sign of multiplication and the sharp s have no capital here
+      {L"ĀĞİĲĹĽŊŒŠŸŽ", L"āğiĳĺľŋœšÿž"},
+      {L"ıĸŉſ", L"ıĸŉſ"},
+      {L"UM/1\u00A0", L"um/1\u00A0"},  // a no-break space is text
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(_com_util::ToUtf8(c.name));
+    EXPECT_EQ(NameKey(c.name), c.key);
+  }
+}
+
 // Each character each rule replaces. Element content leaves quotes alone; a double-quoted attribute value
 // escapes " and keeps tab and line ends by reference; the stored-tree form escapes all five entities and
 // keeps a carriage return by reference.
