@@ -6,7 +6,6 @@
 #include "host/print/pdf_canvas.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -164,34 +163,60 @@ TEST(PdfCanvasTest, RepeatedTextsPrintAsTheFirstTimeHoweverManyTextsWereKept) {
   if (!HasFailure()) std::remove(path.c_str());
 }
 
-double ProcessSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+// A text of about size bytes of one shape: paragraphs of many lines, short lines, lines ended by line
+// separators or by CR LF, one word.
+std::string Shaped(int shape, size_t size) {
+  std::string text;
+  for (size_t i = 0; text.size() < size; ++i) {
+    if (shape == 0)
+      for (int w = 0; w < 200; ++w) text += w == 199 ? "zasady\n" : "zasady rachunkowości ";
+    else if (shape == 1)
+      text += "Linia " + std::to_string(i) + "\n";
+    else if (shape == 2)
+      text += "Linia " + std::to_string(i) + "\u2028";
+    else if (shape == 3)
+      text += "Linia " + std::to_string(i) + "\r\n";
+    else
+      text += char('a' + i % 26);
+  }
+  return text;
 }
 
-// A word of tens of thousands of characters without a space is set in about the time of the same text in
-// words (pango alone takes time growing with the square of the word's length), in a paragraph and in a table
-// column, and every character of it is drawn, in order, on as many pages as the measuring canvas counted.
-TEST(PdfCanvasTest, ALongWordIsSetInTimeGrowingWithItsLength) {
-  std::string word, words;
-  for (size_t i = 0; i < 40000; ++i) {
-    word += char('a' + i % 26);
-    words += i % 8 == 7 ? ' ' : char('a' + i % 26);
+// A PDF sink that keeps nothing.
+bool Discard(const char*, size_t) { return true; }
+
+// A long text, whatever its shape, costs work growing as its length: twice the text hands the layout engine
+// about twice the bytes, never more than a few lines' worth in one layout, and drawing walks to each line
+// once, in a canvas that measures and in one that draws.
+TEST(PdfCanvasTest, ALongTextOfAnyShapeCostsWorkGrowingAsItsLength) {
+  for (int shape = 0; shape < 5; ++shape) {
+    SCOPED_TRACE("shape " + std::to_string(shape));
+    esf::host::print::PdfWork work[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string text = Shaped(shape, size_t(60000) << k);
+      PdfCanvas measure(PdfPageFrame{"Spółka", "", ""}, false, true);
+      measure.LabelValue("Zasady (polityka) rachunkowości", text);
+      PdfCanvas draw(PdfPageFrame{"Spółka", "", ""}, false, measure.Pages(), Discard);
+      draw.LabelValue("Zasady (polityka) rachunkowości", text);
+      EXPECT_EQ(draw.Pages(), measure.Pages());
+      EXPECT_LT(10, draw.Pages());
+      work[k] = {measure.Work().bytes + draw.Work().bytes, std::max(measure.Work().longest, draw.Work().longest),
+                 draw.Work().steps};
+      EXPECT_LE(work[k].longest, 16384u);
+    }
+    const double bytes = double(work[1].bytes) / double(work[0].bytes);
+    EXPECT_GT(bytes, 1.6);
+    EXPECT_LT(bytes, 2.4);
+    EXPECT_LE(work[1].steps, 2.4 * double(work[0].steps) + 100);
   }
+}
+
+// A word of tens of thousands of characters without a space is set whole: every character of it is drawn,
+// in order, on as many pages as the measuring canvas counted.
+TEST(PdfCanvasTest, ALongWordIsDrawnWhole) {
+  std::string word;
+  for (size_t i = 0; i < 40000; ++i) word += char('a' + i % 26);
   word.replace(20000, 2, "ż");  // a character of two bytes where a piece of the text may end
-  const auto set = [](PdfCanvas& c, const std::string& text) {
-    c.Paragraph(text);
-    c.Table(kColumns, {PdfRow{{"Pozycja", text.substr(0, 8000), "", text}}});
-  };
-  double seconds[2] = {};
-  for (int k = 0; k < 2; ++k) {
-    PdfCanvas measure(PdfPageFrame{"Spółka", "", ""});
-    const double start = ProcessSeconds();
-    set(measure, k ? word : words);
-    seconds[k] = ProcessSeconds() - start;
-  }
-  EXPECT_LT(seconds[1], 4 * seconds[0] + 0.2) << "in words " << seconds[0] << " s, one word " << seconds[1] << " s";
 
   // Drawn: its lines hold the word's characters in order, and nothing else.
   PdfCanvas measure(PdfPageFrame{"Spółka", "", ""});
