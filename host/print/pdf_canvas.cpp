@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -141,7 +142,7 @@ struct PdfCanvas::Impl {
   };
   static constexpr size_t kKept = 1024, kKeptText = 256;
   // A word longer than this is wrapped a piece of this many bytes at a time.
-  static constexpr size_t kLongWord = 512, kWrapPiece = 2048;
+  static constexpr size_t kLongWord = 512, kWrapPiece = 2048, kPiece = 512;
   std::unordered_map<std::string, Kept> kept;
   // The texts set once so far: a text is kept the second time it is set, so that texts of their own (names,
   // amounts) are laid out as before and do not crowd out the ones that repeat.
@@ -383,13 +384,15 @@ struct PdfCanvas::Impl {
     auto t = std::make_shared<LongText>(LongText{text, size, bold, italic, width, alignRight, {}});
     Cell cell{nullptr, x, {}};
     double at = 0;
-    for (size_t start = 0, window = kWrapPiece;;) {
+    for (size_t start = 0, window = kPiece;;) {
       size_t end = std::min(start + window, text.size());
       while (end > start && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
       const bool last = end == text.size();
       size_t to = end, next = end;
-      const size_t feed = last ? std::string::npos : text.rfind('\n', end - 1);
-      const bool broken = feed != std::string::npos && feed >= start;
+      // Looked for in the piece only: a text without line breaks is not searched again for every piece.
+      const void* found = last ? nullptr : memrchr(text.data() + start, '\n', end - start);
+      const size_t feed = found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : 0;
+      const bool broken = found != nullptr;
       if (broken) {
         to = feed > start && text[feed - 1] == '\r' ? feed - 1 : feed;
         next = feed + 1;
@@ -417,7 +420,7 @@ struct PdfCanvas::Impl {
       at += own.bottom[keep - 1];
       if (last) break;
       start = next;
-      window = kWrapPiece;
+      window = kPiece;
     }
     cell.long_ = std::move(t);
     return cell;

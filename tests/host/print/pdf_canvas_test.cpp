@@ -211,6 +211,36 @@ TEST(PdfCanvasTest, ALongTextOfAnyShapeCostsWorkGrowingAsItsLength) {
   }
 }
 
+// A text of more lines than one layout can place (their heights past the range of its units) prints every
+// one of them, in order, on the pages counted.
+TEST(PdfCanvasTest, EveryLineOfATextOfHundredsOfThousandsOfLinesIsDrawn) {
+  constexpr size_t kLines = 190000;
+  std::string text;
+  for (size_t i = 0; i < kLines; ++i) text += (i ? "\u2028L" : "L") + std::to_string(i);
+  const PdfPageFrame frame{"Spółka", "", "Data wydruku: 2024-01-02"};
+  PdfCanvas measure(frame, false, true);
+  measure.LabelValue("Zasady (polityka) rachunkowości", text);
+  const std::string path = testing::TempDir() + "/lines-" + std::to_string(getpid()) + ".pdf";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  PdfCanvas draw(frame, false, measure.Pages(), [&](const char* data, size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+    return true;
+  });
+  draw.LabelValue("Zasady (polityka) rachunkowości", text);
+  EXPECT_EQ(draw.Pages(), measure.Pages());
+  draw.EndCopy();
+  std::string error;
+  ASSERT_TRUE(draw.Finish(&error)) << error;
+  out.close();
+  const std::string drawn = pdftest::Command("pdftotext '" + path + "' - 2>&1");
+  size_t next = 0;
+  static const std::regex line("L([0-9]+)");
+  for (std::sregex_iterator it(drawn.begin(), drawn.end(), line), end; it != end && next < kLines; ++it, ++next)
+    ASSERT_EQ((*it)[1].str(), std::to_string(next));
+  EXPECT_EQ(next, kLines);
+  if (!HasFailure()) std::remove(path.c_str());
+}
+
 // A word of tens of thousands of characters without a space is set whole: every character of it is drawn,
 // in order, on as many pages as the measuring canvas counted.
 TEST(PdfCanvasTest, ALongWordIsDrawnWhole) {
