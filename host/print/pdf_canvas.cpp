@@ -16,6 +16,8 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host/print/pdf_pieces.h"
+
 namespace esf::host::print {
 
 namespace {
@@ -56,41 +58,17 @@ cairo_status_t Write(void* closure, const unsigned char* data, unsigned int leng
   return out->refused ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
 }
 
-// The lines of a laid-out text: their tops and bottoms in points from the layout's top.
-struct LineBoxes {
-  std::vector<double> top, bottom;
-};
-
-LineBoxes Lines(PangoLayout* layout) {
-  LineBoxes boxes;
-  PangoLayoutIter* it = pango_layout_get_iter(layout);
-  do {
-    int y0 = 0, y1 = 0;
-    pango_layout_iter_get_line_yrange(it, &y0, &y1);
-    boxes.top.push_back(static_cast<double>(y0) / PANGO_SCALE);
-    boxes.bottom.push_back(static_cast<double>(y1) / PANGO_SCALE);
-  } while (pango_layout_iter_next_line(it));
-  pango_layout_iter_free(it);
-  return boxes;
-}
-
 }  // namespace
 
 struct PdfCanvas::Impl {
-  // A text of more than a piece: pango lays out a paragraph in time growing with the square of its length and
-  // keeps a long text's lines in units that overflow, so such a text is laid out a piece of it at a time, and
-  // again, piece by piece, as its lines are drawn. A piece is the bytes from to to; its first count lines are
-  // the text's lines from first on.
-  struct Piece {
-    size_t from, to, first, count;
-  };
+  // A text of more than a piece, laid out a piece at a time, and again as its lines are drawn.
   struct LongText {
     std::string text;
     double size;
     bool bold, italic;
     double width;
     bool alignRight;
-    std::vector<Piece> pieces;
+    std::vector<TextPiece> pieces;
   };
 
   // A text being flowed: its layout, where it stands across and the first line not yet placed. A kept
@@ -101,9 +79,10 @@ struct PdfCanvas::Impl {
     LineBoxes lines;
     size_t next = 0;
     bool kept = false;
-    std::shared_ptr<const LongText> long_ = nullptr;  // a long text, laid out a piece at a time; layout: the piece drawn
-    size_t piece = 0;                       // the piece of a long text that layout holds
-    PangoLayoutIter* line = nullptr;        // on the line of layout drawn last, so that drawing walks on
+    std::shared_ptr<const LongText> long_ =
+        nullptr;                      // a long text, laid out a piece at a time; layout: the piece drawn
+    size_t piece = 0;                 // the piece of a long text that layout holds
+    PangoLayoutIter* line = nullptr;  // on the line of layout drawn last, so that drawing walks on
     int lineIndex = 0;
   };
 
@@ -182,8 +161,11 @@ struct PdfCanvas::Impl {
     pango_layout_set_width(layout, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, alignRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
-    if (width > 0 && HasLongWord(text)) {
-      const std::string broken = BrokenAtLines(layout, text);
+    if (width > 0 && HasLongWord(text, kLongWord)) {
+      const std::string broken = BrokenAtLines(text, kWrapPiece, [&](size_t from, size_t to) {
+        SetText(layout, text.data() + from, to - from);
+        return layout;
+      });
       SetText(layout, broken.data(), broken.size());
     } else {
       SetText(layout, text.data(), text.size());
@@ -195,51 +177,6 @@ struct PdfCanvas::Impl {
     pango_layout_set_text(layout, text, static_cast<int>(size));
     work.bytes += size;
     work.longest = std::max(work.longest, size);
-  }
-
-  // Whether the text holds a run of more characters without a space than a few lines take: pango wraps such
-  // a word in time growing with the square of its length.
-  static bool HasLongWord(const std::string& text) {
-    if (text.size() <= kLongWord) return false;
-    size_t run = 0;
-    for (const char c : text)
-      if (c == ' ' || c == '\n' || c == '\t')
-        run = 0;
-      else if (++run > kLongWord)
-        return true;
-    return false;
-  }
-
-  // The text with a line separator where the layout's wrapping breaks it, found a piece of the text at a time:
-  // each line breaks by what lies from its start up to its end, so that the lines of a piece but its last
-  // two are the whole text's. The layout then sets lines that each fit, in time growing with the text, and
-  // none of them with a hyphen pango would add inside a word.
-  std::string BrokenAtLines(PangoLayout* layout, const std::string& text) {
-    std::string out;
-    size_t start = 0, at = 0;
-    for (;;) {
-      size_t end = std::min(start + kWrapPiece, text.size());
-      while (end > start && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-      const bool last = end == text.size();
-      SetText(layout, text.data() + start, end - start);
-      GSList* lines = pango_layout_get_lines_readonly(layout);
-      const guint count = g_slist_length(lines), kept = last ? count : count - 2;
-      // A piece of a line or two (a width of thousands of characters): the rest is wrapped as it is.
-      if (!last && (count < 3 || static_cast<PangoLayoutLine*>(g_slist_nth_data(lines, kept))->start_index <= 0)) break;
-      // Each line's start but the first, up to the start of the last but one (of the last piece: every one).
-      guint i = 0;
-      for (GSList* l = lines->next; l && ++i <= kept - (last ? 1 : 0); l = l->next) {
-        const size_t next = start + static_cast<size_t>(static_cast<PangoLayoutLine*>(l->data)->start_index);
-        if (next <= at) continue;
-        out.append(text, at, next - at);
-        if (text[next - 1] != '\n') out += "\u2028";
-        at = next;
-      }
-      start = at;
-      if (last) break;
-    }
-    out.append(text, at, std::string::npos);
-    return out;
   }
 
   static std::string Key(std::string_view text, double size, bool bold, bool italic, double width,
@@ -375,53 +312,12 @@ struct PdfCanvas::Impl {
     return layout;
   }
 
-  // A long text's cell: its lines found a piece at a time. A piece ends before the last line break in it,
-  // its lines then being the text's; otherwise its lines but the last two are the text's (each line breaks by
-  // what lies from its start to its end, and the last two may break inside a word the piece cuts). A piece of
-  // fewer lines is taken longer.
-  Cell LongCell(const std::string& text, double size, bool bold, bool italic, double width, double x,
-                bool alignRight) {
+  Cell LongCell(const std::string& text, double size, bool bold, bool italic, double width, double x, bool alignRight) {
     auto t = std::make_shared<LongText>(LongText{text, size, bold, italic, width, alignRight, {}});
     Cell cell{nullptr, x, {}};
-    double at = 0;
-    for (size_t start = 0, window = kPiece;;) {
-      size_t end = std::min(start + window, text.size());
-      while (end > start && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-      const bool last = end == text.size();
-      size_t to = end, next = end;
-      // Looked for in the piece only: a text without line breaks is not searched again for every piece.
-      const void* found = last ? nullptr : memrchr(text.data() + start, '\n', end - start);
-      const size_t feed = found ? static_cast<size_t>(static_cast<const char*>(found) - text.data()) : 0;
-      const bool broken = found != nullptr;
-      if (broken) {
-        to = feed > start && text[feed - 1] == '\r' ? feed - 1 : feed;
-        next = feed + 1;
-      }
-      PangoLayout* layout = PieceLayout(*t, start, to);
-      GSList* lines = pango_layout_get_lines_readonly(layout);
-      size_t keep = g_slist_length(lines);
-      if (!last && !broken) {
-        const PangoLayoutLine* after = keep >= 3 ? static_cast<PangoLayoutLine*>(g_slist_nth_data(lines, keep - 2)) : nullptr;
-        if (!after || after->start_index <= 0) {
-          Done(layout);
-          window *= 2;
-          continue;
-        }
-        keep -= 2;
-        next = start + static_cast<size_t>(after->start_index);
-      }
-      const LineBoxes own = Lines(layout);
-      Done(layout);
-      t->pieces.push_back({start, to, cell.lines.top.size(), keep});
-      for (size_t i = 0; i < keep; ++i) {
-        cell.lines.top.push_back(at + own.top[i]);
-        cell.lines.bottom.push_back(at + own.bottom[i]);
-      }
-      at += own.bottom[keep - 1];
-      if (last) break;
-      start = next;
-      window = kPiece;
-    }
+    t->pieces = Pieces(
+        text, kPiece, [&](size_t from, size_t to) { return PieceLayout(*t, from, to); },
+        [&](PangoLayout* layout) { Done(layout); }, &cell.lines);
     cell.long_ = std::move(t);
     return cell;
   }
@@ -606,21 +502,27 @@ struct PdfCanvas::Impl {
 
   // The size of an amount column's text: each of its words (an amount, its thousands held together by
   // no-break spaces) on one line, in smaller type, down to half the size, where one does not fit the column.
-  // In quarter points, so that a table's amounts share a few fonts.
+  // In quarter points, so that a table's amounts share a few fonts; tried, as type is not set in proportion.
   double FitSize(const std::string& text, double size, bool bold, double width) {
     if (text.size() > kKeptText) return size;
-    double scale = 1;
-    for (size_t from = 0; from < text.size();) {
-      const size_t end = std::min(text.find_first_of(" \n\t", from), text.size());
-      const std::string_view word = std::string_view(text).substr(from, end - from);
-      from = end + 1;
-      if (word.empty() || OneLine(word, size, bold, false, width) >= 0) continue;
-      PangoLayout* layout = Layout(std::string(word), size, bold, false, 0);
-      const double natural = static_cast<double>(Units(layout, true)) / PANGO_SCALE;
-      Done(layout);
-      if (natural > width) scale = std::min(scale, 0.97 * width / natural);
-    }
-    return scale < 1 && scale >= 0.5 ? std::floor(size * scale * 4) / 4 : size;
+    const auto widest = [&](double in) {
+      double most = 0;
+      for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find_first_of(" \n\t", from), text.size());
+        const std::string_view word = std::string_view(text).substr(from, end - from);
+        from = end + 1;
+        if (word.empty() || OneLine(word, in, bold, false, width) >= 0) continue;
+        PangoLayout* layout = Layout(std::string(word), in, bold, false, 0);
+        most = std::max(most, static_cast<double>(Units(layout, true)) / PANGO_SCALE);
+        Done(layout);
+      }
+      return most;
+    };
+    const double most = widest(size);
+    if (most <= width || most > 2 * width) return size;
+    double fit = std::floor(size * width / most * 4) / 4;
+    while (fit > size / 2 && widest(fit) > width) fit -= 0.25;
+    return fit;
   }
 
   // The laid-out cells of one table row.
@@ -659,7 +561,7 @@ struct PdfCanvas::Impl {
   PangoLayoutIter* LineOf(Cell& c, size_t k) {
     size_t local = k;
     if (c.long_) {
-      const std::vector<Piece>& pieces = c.long_->pieces;
+      const std::vector<TextPiece>& pieces = c.long_->pieces;
       size_t p = c.piece;
       while (k >= pieces[p].first + pieces[p].count) ++p;
       if (!c.layout || p != c.piece) {

@@ -163,6 +163,64 @@ TEST(PdfCanvasTest, RepeatedTextsPrintAsTheFirstTimeHoweverManyTextsWereKept) {
   if (!HasFailure()) std::remove(path.c_str());
 }
 
+// Every amount the schema allows (eighteen digits, or sixteen and two decimals, negative too) prints on one line
+// of its column, in plain and bold rows, in the narrowest columns of the printouts, compact or not; and so does
+// one after the caption of a part of an income-tax amount.
+TEST(PdfCanvasTest, EveryAmountPrintsOnOneLineOfItsColumn) {
+  const std::string nbsp = "\u00a0";
+  const auto grouped = [&](const std::string& digits) {
+    std::string out;
+    for (size_t k = 0; k < digits.size(); ++k) out += (k > 0 && (digits.size() - k) % 3 == 0 ? nbsp : "") + digits[k];
+    return out;
+  };
+  const std::vector<std::string> amounts = {
+      "-" + grouped(std::string(18, '9')) + ",00", "-" + grouped(std::string(16, '8')) + ",88",
+      grouped(std::string(13, '9')) + ",90", "-" + grouped("4444444444444") + ",44"};
+  const std::vector<PdfColumn> restated = {{"Pozycja", 0.49, false},
+                                           {"Rok bieżący", 0.17, true},
+                                           {"Rok poprzedni", 0.17, true},
+                                           {"Przekształcone", 0.17, true}};
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "regular");
+    const auto content = [&](PdfCanvas& c) {
+      c.Table(restated, amounts.size() * 2, [&](size_t i) {
+        PdfRow row{
+            {"Pozycja", amounts[i / 2], amounts[(i / 2 + 1) % amounts.size()], amounts[(i / 2 + 2) % amounts.size()]}};
+        row.bold = i % 2 == 1;
+        return row;
+      });
+      c.Table(kColumns, amounts.size(), [&](size_t i) {
+        return PdfRow{{"Pozycja", amounts[i] + "\nz zysków kapitałowych: " + amounts[i], amounts[i], "art. 15"}};
+      });
+    };
+    PdfCanvas measure(PdfPageFrame{"Spółka", "", ""}, compact, true);
+    content(measure);
+    const std::string path = testing::TempDir() + "/amounts-" + std::to_string(getpid()) + ".pdf";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    PdfCanvas draw(PdfPageFrame{"Spółka", "", ""}, compact, measure.Pages(), [&](const char* data, size_t size) {
+      out.write(data, static_cast<std::streamsize>(size));
+      return true;
+    });
+    content(draw);
+    EXPECT_EQ(draw.Pages(), measure.Pages());
+    draw.EndCopy();
+    std::string error;
+    ASSERT_TRUE(draw.Finish(&error)) << error;
+    out.close();
+    // Each line of the page as drawn, the columns apart: an amount is whole on one of them as often as it was set.
+    std::string text = pdftest::Command("pdftotext -raw '" + path + "' - 2>&1");
+    for (size_t at; (at = text.find(nbsp)) != std::string::npos;) text.replace(at, nbsp.size(), " ");
+    for (size_t i = 0; i < amounts.size(); ++i) {
+      std::string amount = amounts[i];
+      for (size_t at; (at = amount.find(nbsp)) != std::string::npos;) amount.replace(at, nbsp.size(), " ");
+      size_t whole = 0;
+      for (size_t from = 0; (from = text.find(amount, from)) != std::string::npos; from += amount.size()) ++whole;
+      EXPECT_EQ(whole, 6u + 3u) << amount << "\n" << text;
+    }
+    if (!HasFailure()) std::remove(path.c_str());
+  }
+}
+
 // A text of about size bytes of one shape: paragraphs of many lines, short lines, lines ended by line
 // separators or by CR LF, one word.
 std::string Shaped(int shape, size_t size) {
