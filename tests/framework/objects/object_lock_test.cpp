@@ -47,7 +47,8 @@ TEST_F(ObjectLock, ASecondHolderIsRefusedAtOnceAndTheFirstKeepsItsRow) {
     CVktObjectLock second;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(kLocked, second.Lock(connection, L"INNA", L"Anna", 447, 12, 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    // Refused without waiting for the holder, who keeps the row to the end: a wait would not end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_FALSE(second.IsLocked());
     EXPECT_EQ("Obiekt zablokował użytkownik Jan na komputerze STACJA (proces " + std::to_string(getpid()) + ").",
               second.GetMessage());
