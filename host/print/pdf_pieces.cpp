@@ -44,7 +44,8 @@ std::vector<TextPiece> Pieces(const std::string& text, size_t piece,
     GSList* own = pango_layout_get_lines_readonly(laid);
     size_t keep = g_slist_length(own);
     if (!last && !found) {
-      const PangoLayoutLine* after = keep >= 3 ? static_cast<PangoLayoutLine*>(g_slist_nth_data(own, keep - 2)) : nullptr;
+      const PangoLayoutLine* after =
+          keep >= 3 ? static_cast<PangoLayoutLine*>(g_slist_nth_data(own, keep - 2)) : nullptr;
       if (!after || after->start_index <= 0) {
         done(laid);
         window *= 2;
