@@ -79,7 +79,7 @@ struct PdfCanvas::Impl {
     LineBoxes lines;
     size_t next = 0;
     bool kept = false;
-    std::shared_ptr<const LongText> long_ =
+    std::shared_ptr<const LongText> longText =
         nullptr;                      // a long text, laid out a piece at a time; layout: the piece drawn
     size_t piece = 0;                 // the piece of a long text that layout holds
     PangoLayoutIter* line = nullptr;  // on the line of layout drawn last, so that drawing walks on
@@ -318,7 +318,7 @@ struct PdfCanvas::Impl {
     t->pieces = Pieces(
         text, kPiece, [&](size_t from, size_t to) { return PieceLayout(*t, from, to); },
         [&](PangoLayout* layout) { Done(layout); }, &cell.lines);
-    cell.long_ = std::move(t);
+    cell.longText = std::move(t);
     return cell;
   }
 
@@ -560,15 +560,15 @@ struct PdfCanvas::Impl {
   // holding the line is laid out when the drawing reaches it.
   PangoLayoutIter* LineOf(Cell& c, size_t k) {
     size_t local = k;
-    if (c.long_) {
-      const std::vector<TextPiece>& pieces = c.long_->pieces;
+    if (c.longText) {
+      const std::vector<TextPiece>& pieces = c.longText->pieces;
       size_t p = c.piece;
       while (k >= pieces[p].first + pieces[p].count) ++p;
       if (!c.layout || p != c.piece) {
         if (c.line) pango_layout_iter_free(c.line);
         c.line = nullptr;
         Done(c.layout);
-        c.layout = PieceLayout(*c.long_, pieces[p].from, pieces[p].to);
+        c.layout = PieceLayout(*c.longText, pieces[p].from, pieces[p].to);
         c.piece = p;
       }
       local = k - pieces[p].first;
