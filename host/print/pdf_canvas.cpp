@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -79,8 +78,8 @@ struct PdfCanvas::Impl {
     LineBoxes lines;
     size_t next = 0;
     bool kept = false;
-    std::shared_ptr<const LongText> longText =
-        nullptr;                      // a long text, laid out a piece at a time; layout: the piece drawn
+    // A long text, laid out a piece at a time: layout is then the piece being drawn.
+    std::shared_ptr<const LongText> longText = nullptr;
     size_t piece = 0;                 // the piece of a long text that layout holds
     PangoLayoutIter* line = nullptr;  // on the line of layout drawn last, so that drawing walks on
     int lineIndex = 0;
@@ -120,7 +119,8 @@ struct PdfCanvas::Impl {
     LineBoxes lines;
   };
   static constexpr size_t kKept = 1024, kKeptText = 256;
-  // A word longer than this is wrapped a piece of this many bytes at a time.
+  // A word longer than this is wrapped a piece of this many bytes at a time. A text longer than a piece is
+  // laid out kPiece bytes at a time: pango shapes a piece again for each of its lines.
   static constexpr size_t kLongWord = 512, kWrapPiece = 2048, kPiece = 512;
   std::unordered_map<std::string, Kept> kept;
   // The texts set once so far: a text is kept the second time it is set, so that texts of their own (names,
