@@ -1,6 +1,8 @@
 // Printing a Jednostka inna balance sheet: every position of its print list with its amounts, and a
 // growing number of user rows. Loading the element's XML, building its recordsets from the loaded tree,
-// and the whole element printout (load and build), each by the number of user rows.
+// and the whole element printout (load and build), each by the number of user rows. And an introduction
+// holding one long text of each shape, printed whole, by the text's length: the time is to grow as the
+// length does.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -109,6 +111,60 @@ void BM_PrintToPdf(benchmark::State& state) {
   }
 }
 
+// A text of about kib KiB of one shape: lines of a paragraph each, short lines, lines ended by line
+// separators, one word.
+std::wstring LongText(int shape, size_t kib) {
+  std::wstring text;
+  for (size_t i = 0; text.size() < kib * 1024; ++i) {
+    switch (shape) {
+      case 0:
+        for (int w = 0; w < 300; ++w) text += L"zasady rachunkowości ";
+        text += L"\n";
+        break;
+      case 1:
+        text += L"Linia " + std::to_wstring(i) + L"\n";
+        break;
+      case 2:
+        text += L"Linia " + std::to_wstring(i) + L"\u2028";
+        break;
+      default:
+        text += wchar_t(L'a' + i % 26);
+    }
+  }
+  return text;
+}
+
+void BM_PrintLongText(benchmark::State& state) {
+  const std::wstring text = LongText(int(state.range(0)), size_t(state.range(1)));
+  const std::string path = "/tmp/esf-print-bench-text-" + std::to_string(getpid()) + ".pdf";
+  for (auto _ : state) {
+    _RecordsetPtr rs;
+    bench::Must(rs.CreateInstance(CLSID_AdoRecordset), "rs.CreateInstance(CLSID_AdoRecordset)");
+    rs->PutCursorLocation(adUseClient);
+    rs->GetFields()->Append(L"Zasady", adLongVarChar, LONG(text.size()), adFldIsNullable);
+    rs->Open(vtMissing, vtMissing, adOpenStatic, adLockOptimistic, adOptionUnspecified);
+    rs->AddNew();
+    rs->PutCollect(_variant_t(LONG(0)), _variant_t(text.c_str()));
+    rs->Update();
+    CComPtr<IWydruk> print;
+    print.Attach(new esf::host::print::PrintObject());
+    HRESULT hr = print->SetReportType(437);
+    if (SUCCEEDED(hr)) hr = print->AddDataSource(rs, CComBSTR(L"SF_main"), CComBSTR(L""));
+    if (SUCCEEDED(hr)) hr = print->SetPrinter(CComBSTR(_com_util::FromUtf8(path).c_str()));
+    if (SUCCEEDED(hr)) hr = print->PrintDirect();
+    unlink(path.c_str());
+    if (FAILED(hr)) {
+      state.SkipWithError("the text does not print");
+      break;
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+BENCHMARK(BM_PrintLongText)
+    ->ArgNames({"shape", "KiB"})
+    ->ArgsProduct({{0, 1, 2, 3}, {300, 1200}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PrintToPdf)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadElementXml)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildPositionsRecordset)->Arg(200)->Arg(2000)->Unit(benchmark::kMillisecond);

@@ -5,13 +5,17 @@
 #include <pango/pangocairo.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+
+#include "host/print/pdf_pieces.h"
 
 namespace esf::host::print {
 
@@ -53,27 +57,19 @@ cairo_status_t Write(void* closure, const unsigned char* data, unsigned int leng
   return out->refused ? CAIRO_STATUS_WRITE_ERROR : CAIRO_STATUS_SUCCESS;
 }
 
-// The lines of a laid-out text: their tops and bottoms in points from the layout's top.
-struct LineBoxes {
-  std::vector<double> top, bottom;
-};
-
-LineBoxes Lines(PangoLayout* layout) {
-  LineBoxes boxes;
-  PangoLayoutIter* it = pango_layout_get_iter(layout);
-  do {
-    int y0 = 0, y1 = 0;
-    pango_layout_iter_get_line_yrange(it, &y0, &y1);
-    boxes.top.push_back(static_cast<double>(y0) / PANGO_SCALE);
-    boxes.bottom.push_back(static_cast<double>(y1) / PANGO_SCALE);
-  } while (pango_layout_iter_next_line(it));
-  pango_layout_iter_free(it);
-  return boxes;
-}
-
 }  // namespace
 
 struct PdfCanvas::Impl {
+  // A text of more than a piece, laid out a piece at a time, and again as its lines are drawn.
+  struct LongText {
+    std::string text;
+    double size;
+    bool bold, italic;
+    double width;
+    bool alignRight;
+    std::vector<TextPiece> pieces;
+  };
+
   // A text being flowed: its layout, where it stands across and the first line not yet placed. A kept
   // layout belongs to the canvas's store of repeated texts and is not given back with the cell.
   struct Cell {
@@ -82,6 +78,11 @@ struct PdfCanvas::Impl {
     LineBoxes lines;
     size_t next = 0;
     bool kept = false;
+    // A long text, laid out a piece at a time: layout is then the piece being drawn.
+    std::shared_ptr<const LongText> longText = nullptr;
+    size_t piece = 0;                 // the piece of a long text that layout holds
+    PangoLayoutIter* line = nullptr;  // on the line of layout drawn last, so that drawing walks on
+    int lineIndex = 0;
   };
 
   Output output;
@@ -118,8 +119,9 @@ struct PdfCanvas::Impl {
     LineBoxes lines;
   };
   static constexpr size_t kKept = 1024, kKeptText = 256;
-  // A word longer than this is wrapped a piece of this many bytes at a time.
-  static constexpr size_t kLongWord = 512, kWrapPiece = 2048;
+  // A word longer than this is wrapped a piece of this many bytes at a time. A text longer than a piece is
+  // laid out kPiece bytes at a time: pango shapes a piece again for each of its lines.
+  static constexpr size_t kLongWord = 512, kWrapPiece = 2048, kPiece = 512;
   std::unordered_map<std::string, Kept> kept;
   // The texts set once so far: a text is kept the second time it is set, so that texts of their own (names,
   // amounts) are laid out as before and do not crowd out the ones that repeat.
@@ -130,6 +132,7 @@ struct PdfCanvas::Impl {
   double top = kMargin;     // below the running head
   double y = kMargin;
   bool pageEmpty = true;
+  PdfWork work;
 
   ~Impl() {
     // The layouts go before the context they were made in.
@@ -158,58 +161,22 @@ struct PdfCanvas::Impl {
     pango_layout_set_width(layout, width > 0 ? static_cast<int>(width * PANGO_SCALE) : -1);
     pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
     pango_layout_set_alignment(layout, alignRight ? PANGO_ALIGN_RIGHT : PANGO_ALIGN_LEFT);
-    if (width > 0 && HasLongWord(text)) {
-      const std::string broken = BrokenAtLines(layout, text);
-      pango_layout_set_text(layout, broken.c_str(), static_cast<int>(broken.size()));
+    if (width > 0 && HasLongWord(text, kLongWord)) {
+      const std::string broken = BrokenAtLines(text, kWrapPiece, [&](size_t from, size_t to) {
+        SetText(layout, text.data() + from, to - from);
+        return layout;
+      });
+      SetText(layout, broken.data(), broken.size());
     } else {
-      pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+      SetText(layout, text.data(), text.size());
     }
     return layout;
   }
 
-  // Whether the text holds a run of more characters without a space than a few lines take: pango wraps such
-  // a word in time growing with the square of its length.
-  static bool HasLongWord(const std::string& text) {
-    if (text.size() <= kLongWord) return false;
-    size_t run = 0;
-    for (const char c : text)
-      if (c == ' ' || c == '\n' || c == '\t')
-        run = 0;
-      else if (++run > kLongWord)
-        return true;
-    return false;
-  }
-
-  // The text with a line separator where the layout's wrapping breaks it, found a piece of the text at a time:
-  // each line breaks by what lies from its start up to its end, so that the lines of a piece but its last
-  // two are the whole text's. The layout then sets lines that each fit, in time growing with the text, and
-  // none of them with a hyphen pango would add inside a word.
-  static std::string BrokenAtLines(PangoLayout* layout, const std::string& text) {
-    std::string out;
-    size_t start = 0, at = 0;
-    for (;;) {
-      size_t end = std::min(start + kWrapPiece, text.size());
-      while (end > start && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xc0) == 0x80) --end;
-      const bool last = end == text.size();
-      pango_layout_set_text(layout, text.data() + start, static_cast<int>(end - start));
-      GSList* lines = pango_layout_get_lines_readonly(layout);
-      const guint count = g_slist_length(lines), kept = last ? count : count - 2;
-      // A piece of a line or two (a width of thousands of characters): the rest is wrapped as it is.
-      if (!last && (count < 3 || static_cast<PangoLayoutLine*>(g_slist_nth_data(lines, kept))->start_index <= 0)) break;
-      // Each line's start but the first, up to the start of the last but one (of the last piece: every one).
-      guint i = 0;
-      for (GSList* l = lines->next; l && ++i <= kept - (last ? 1 : 0); l = l->next) {
-        const size_t next = start + static_cast<size_t>(static_cast<PangoLayoutLine*>(l->data)->start_index);
-        if (next <= at) continue;
-        out.append(text, at, next - at);
-        if (text[next - 1] != '\n') out += "\u2028";
-        at = next;
-      }
-      start = at;
-      if (last) break;
-    }
-    out.append(text, at, std::string::npos);
-    return out;
+  void SetText(PangoLayout* layout, const char* text, size_t size) {
+    pango_layout_set_text(layout, text, static_cast<int>(size));
+    work.bytes += size;
+    work.longest = std::max(work.longest, size);
   }
 
   static std::string Key(std::string_view text, double size, bool bold, bool italic, double width,
@@ -338,10 +305,28 @@ struct PdfCanvas::Impl {
     return out;
   }
 
+  // The layout of bytes from to to of a long text, the same when it is measured and when it is drawn.
+  PangoLayout* PieceLayout(const LongText& t, size_t from, size_t to) {
+    PangoLayout* layout = Layout(std::string(), t.size, t.bold, t.italic, t.width, t.alignRight);
+    SetText(layout, t.text.data() + from, to - from);
+    return layout;
+  }
+
+  Cell LongCell(const std::string& text, double size, bool bold, bool italic, double width, double x, bool alignRight) {
+    auto t = std::make_shared<LongText>(LongText{text, size, bold, italic, width, alignRight, {}});
+    Cell cell{nullptr, x, {}};
+    t->pieces = Pieces(
+        text, kPiece, [&](size_t from, size_t to) { return PieceLayout(*t, from, to); },
+        [&](PangoLayout* layout) { Done(layout); }, &cell.lines);
+    cell.longText = std::move(t);
+    return cell;
+  }
+
   // A cell of the page's content in the document's text scale: laid out, or by a canvas that may estimate,
   // measured a paragraph (a piece between line breaks) at a time without a layout where that is sure.
   Cell BodyCell(const std::string& text, double size, bool bold, bool italic, double width, double x,
                 bool alignRight = false) {
+    if (text.size() > kWrapPiece) return LongCell(text, size * textScale, bold, italic, width, x, alignRight);
     if (estimate && text.find_first_of(std::string("\r\0", 2)) == std::string::npos) {
       Cell cell{nullptr, x, {}};
       double at = 0;
@@ -422,9 +407,9 @@ struct PdfCanvas::Impl {
 
   // Lines first to end - 1 of a layout with the first one's top at (x, at): drawn at once by a canvas that
   // draws.
-  void Place(PangoLayout* layout, int first, int end, double x, double at) {
+  void Place(Cell& cell, size_t first, size_t end, double at) {
     content = true;
-    if (Drawing()) Show(layout, first, end, x, at);
+    if (Drawing()) Show(cell, first, end, at);
   }
 
   void AddRule(double at, double width) {
@@ -506,7 +491,7 @@ struct PdfCanvas::Impl {
     for (size_t i = 0; i < cells.size(); ++i) {
       Cell& c = cells[i];
       const size_t end = take ? c.next + (*take)[i] : c.lines.top.size();
-      if (end > c.next) Place(c.layout, static_cast<int>(c.next), static_cast<int>(end), c.x, y + pad);
+      if (end > c.next) Place(c, c.next, end, y + pad);
       c.next = end;
     }
     y += height + 2 * pad;
@@ -514,6 +499,31 @@ struct PdfCanvas::Impl {
   }
 
   Cell MakeCell(PangoLayout* layout, double x) { return Cell{layout, x, Lines(layout)}; }
+
+  // The size of an amount column's text: each of its words (an amount, its thousands held together by
+  // no-break spaces) on one line, in smaller type, down to half the size, where one does not fit the column.
+  // In quarter points, so that a table's amounts share a few fonts; tried, as type is not set in proportion.
+  double FitSize(const std::string& text, double size, bool bold, double width) {
+    if (text.size() > kKeptText) return size;
+    const auto widest = [&](double in) {
+      double most = 0;
+      for (size_t from = 0; from < text.size();) {
+        const size_t end = std::min(text.find_first_of(" \n\t", from), text.size());
+        const std::string_view word = std::string_view(text).substr(from, end - from);
+        from = end + 1;
+        if (word.empty() || OneLine(word, in, bold, false, width) >= 0) continue;
+        PangoLayout* layout = Layout(std::string(word), in, bold, false, 0);
+        most = std::max(most, static_cast<double>(Units(layout, true)) / PANGO_SCALE);
+        Done(layout);
+      }
+      return most;
+    };
+    const double most = widest(size);
+    if (most <= width || most > 2 * width) return size;
+    double fit = std::floor(size * width / most * 4) / 4;
+    while (fit > size / 2 && widest(fit) > width) fit -= 0.25;
+    return fit;
+  }
 
   // The laid-out cells of one table row.
   std::vector<Cell> Lay(const std::vector<PdfColumn>& columns, const PdfRow& row, bool header) {
@@ -528,41 +538,69 @@ struct PdfCanvas::Impl {
       if (header)
         cells.push_back(
             MakeCell(Body(text, 8.5, true, false, std::max(width, 10.0), columns[i].alignRight), x + pad + indent));
+      else if (columns[i].alignRight)
+        cells.push_back(BodyCell(text, FitSize(text, 9 * textScale, row.bold, std::max(width, 10.0)) / textScale,
+                                 row.bold, false, std::max(width, 10.0), x + pad + indent, true));
       else
-        cells.push_back(
-            BodyCell(text, 9, row.bold, false, std::max(width, 10.0), x + pad + indent, columns[i].alignRight));
+        cells.push_back(BodyCell(text, 9, row.bold, false, std::max(width, 10.0), x + pad + indent));
       x += columns[i].width * kTextWidth;
     }
     return cells;
   }
 
   void Release(std::vector<Cell>& cells) {
-    for (Cell& c : cells)
+    for (Cell& c : cells) {
+      if (c.line) pango_layout_iter_free(c.line);
       if (!c.kept) Done(c.layout);
+    }
     cells.clear();
   }
 
-  // Draws lines first to end - 1 of a layout with the first one's top at (x, at).
-  void Show(PangoLayout* layout, int first, int end, double x, double at) {
-    PangoLayoutIter* it = pango_layout_get_iter(layout);
-    int index = 0;
-    double firstTop = 0;
-    do {
-      if (index >= first && index < end) {
-        PangoRectangle logical;
-        pango_layout_iter_get_line_extents(it, nullptr, &logical);
-        if (index == first) firstTop = static_cast<double>(logical.y) / PANGO_SCALE;
-        const double baseline = static_cast<double>(pango_layout_iter_get_baseline(it)) / PANGO_SCALE;
-        cairo_move_to(cr, x + static_cast<double>(logical.x) / PANGO_SCALE, at + baseline - firstTop);
-        pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+  // The cell's layout iterator on its line k, k not before the line it stands on: a long text's piece
+  // holding the line is laid out when the drawing reaches it.
+  PangoLayoutIter* LineOf(Cell& c, size_t k) {
+    size_t local = k;
+    if (c.longText) {
+      const std::vector<TextPiece>& pieces = c.longText->pieces;
+      size_t p = c.piece;
+      while (k >= pieces[p].first + pieces[p].count) ++p;
+      if (!c.layout || p != c.piece) {
+        if (c.line) pango_layout_iter_free(c.line);
+        c.line = nullptr;
+        Done(c.layout);
+        c.layout = PieceLayout(*c.longText, pieces[p].from, pieces[p].to);
+        c.piece = p;
       }
-      ++index;
-    } while (index < end && pango_layout_iter_next_line(it));
-    pango_layout_iter_free(it);
+      local = k - pieces[p].first;
+    }
+    if (!c.line || c.lineIndex > static_cast<int>(local)) {
+      if (c.line) pango_layout_iter_free(c.line);
+      c.line = pango_layout_get_iter(c.layout);
+      c.lineIndex = 0;
+    }
+    for (; c.lineIndex < static_cast<int>(local) && pango_layout_iter_next_line(c.line); ++work.steps) ++c.lineIndex;
+    return c.line;
+  }
+
+  // Draws lines first to end - 1 of a cell with the first one's top at at.
+  void Show(Cell& c, size_t first, size_t end, double at) {
+    for (size_t k = first; k < end; ++k) {
+      PangoLayoutIter* it = LineOf(c, k);
+      PangoRectangle logical;
+      pango_layout_iter_get_line_extents(it, nullptr, &logical);
+      int top = 0, bottom = 0;
+      pango_layout_iter_get_line_yrange(it, &top, &bottom);
+      const double baseline = static_cast<double>(pango_layout_iter_get_baseline(it) - top) / PANGO_SCALE;
+      cairo_move_to(cr, c.x + static_cast<double>(logical.x) / PANGO_SCALE,
+                    at + c.lines.top[k] - c.lines.top[first] + baseline);
+      pango_cairo_show_layout_line(cr, pango_layout_iter_get_line_readonly(it));
+    }
   }
 
   void ShowWhole(PangoLayout* layout, double x, double at) {
-    Show(layout, 0, pango_layout_get_line_count(layout), x, at);
+    Cell whole{layout, x, Lines(layout)};
+    Show(whole, 0, whole.lines.top.size(), at);
+    if (whole.line) pango_layout_iter_free(whole.line);
   }
 
   void Frame(int page, int total) {
@@ -683,6 +721,8 @@ void PdfCanvas::Table(const std::vector<PdfColumn>& columns, size_t count, const
 }
 
 void PdfCanvas::Space(double points) { impl_->y += points * impl_->spacing; }
+
+PdfWork PdfCanvas::Work() const { return impl_->work; }
 
 int PdfCanvas::Pages() const { return impl_->pages - (impl_->TrailingEmpty() ? 1 : 0); }
 

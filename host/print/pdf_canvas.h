@@ -6,6 +6,7 @@
 // Neither holds more than the page being laid out.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -30,6 +31,14 @@ struct PdfPageFrame {
   std::string headLeft;   // the entity's name
   std::string headRight;  // the balance-sheet date, with its caption
   std::string footLeft;   // the print date, with its caption
+};
+
+// The work a canvas has done, for tests of how it grows with the content: the bytes handed to the layout
+// engine, the most of them in one layout, and the lines stepped over to reach the lines drawn.
+struct PdfWork {
+  uint64_t bytes = 0;
+  size_t longest = 0;
+  uint64_t steps = 0;
 };
 
 // Takes the PDF's bytes as they are made; false stops the document.
@@ -60,6 +69,7 @@ class PdfCanvas {
   void Space(double points);
 
   int Pages() const;
+  PdfWork Work() const;
   // How much of the last page's text area is used, 0 to 1.
   double LastPageFill() const;
 

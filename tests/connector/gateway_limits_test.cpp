@@ -709,13 +709,14 @@ TEST(GatewayLimits, ACheckShortOfMemoryIsAnsweredAsBusyAndTheSamePackageFiledLat
 }
 
 // A check has the time its statement takes: each signature digests the statement once, and the statement is
-// many times the size of its package. Under a deadline that reading the package fits and checking megabytes
-// of elements with three signatures does not, the statement is filed: its check's deadline grew by the
-// megabytes it digests.
+// many times the size of its package. Under a deadline that reading the package fits ten times over and
+// checking half a megabyte of elements under sixty signatures does not, the statement is filed: its check's
+// deadline grew by the megabytes it digests. A busy machine stretches the reading, which the deadline's
+// margin takes, and the digests, which their growth takes many times over.
 TEST(GatewayLimits, AChecksDeadlineGrowsByTheStatementItDigestsForEachSignature) {
   std::string statement = ReadFile(std::string(ESF_TEST_DATA) + "/data/mikro.xml");
   std::string items;
-  for (int i = 0; items.size() < (4u << 20); ++i)
+  for (int i = 0; items.size() < (1u << 19); ++i)
     items += "<tns:InformacjeUzupelniajaceDoBilansu><dtsf:Opis>Pozycja " + std::to_string(i) +
              "</dtsf:Opis></tns:InformacjeUzupelniajaceDoBilansu>\n";
   const std::string next = "<tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego>";
@@ -724,8 +725,8 @@ TEST(GatewayLimits, AChecksDeadlineGrowsByTheStatementItDigestsForEachSignature)
   OutsideSignature signature;
   signature.transforms = "<ds:Transform Algorithm=\"" + filter2 + "\"><f:XPath xmlns:f=\"" + filter2 +
                          "\" Filter=\"subtract\">//ds:Signature</f:XPath></ds:Transform>";
-  for (const char* id : {"Podpis-1", "Podpis-2", "Podpis-3"}) {
-    signature.id = id;
+  for (int i = 1; i <= 60; ++i) {
+    signature.id = "Podpis-" + std::to_string(i);
     statement = SignedAtTheEnd(statement, Pki().keyFolder + "/anna.pem", signature);
     ASSERT_FALSE(statement.empty());
   }
@@ -734,7 +735,7 @@ TEST(GatewayLimits, AChecksDeadlineGrowsByTheStatementItDigestsForEachSignature)
            {"sprawozdanie.xml", statement}});
   // The package alone would give the check no more time.
   ASSERT_LT(zip.size(), size_t(1) << 20);
-  GatewayProcess gateway({"--request-timeout", "200"});
+  GatewayProcess gateway({"--request-timeout", "400"});
   ASSERT_FALSE(gateway.url.empty());
   const double cpu = gateway.ProcessorSeconds();
   RawClient client(gateway.url);

@@ -1,6 +1,7 @@
 // Sending a package and fetching its receipt through the connector, against the loopback gateway.
 #include <curl/curl.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -622,19 +623,25 @@ TEST_F(SendingTest, GatewayRefusesCostlyPackagesBeforeTheirCost) {
     RecordProperty(std::string("processor ms: ") + c.what, int(took.count()));
     EXPECT_LT(took.count(), 3000) << c.what;
   }
+  // A status request among eight such checks is answered while they go on, not after them: a busy machine
+  // stretches the checks' seconds of work more than the request's moment. The clock bounds only a hang.
   std::vector<std::thread> attackers;
+  std::atomic<int> answered{0};
   for (int i = 0; i < 8; ++i)
     attackers.emplace_back([&, i] {
       std::string body;
       EXPECT_EQ(Post(gateway.url, cases[i % 2].package, &body), 422);
+      ++answered;
     });
   std::string body;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(Request(gateway.url, "stan/" + std::string(64, '0'), nullptr, &body), 404);
+  const int answeredBefore = answered;
   const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
   for (std::thread& t : attackers) t.join();
   RecordProperty("ms: a status request among eight", int(took.count()));
-  EXPECT_LT(took.count(), 3000);
+  EXPECT_LT(answeredBefore, 8);
+  EXPECT_LT(took, std::chrono::seconds(60));
   const long peak = gateway.MemoryKiB("VmHWM:");
   RecordProperty("KiB: peak memory over the start", int(peak - before));
   // Under the address sanitizer a statement of megabytes being checked holds about ten times its size.

@@ -180,6 +180,54 @@ TEST(ElementPrintout, DamagedOrEmptyXmlAndAMissingRootFailWithInformation) {
   }
 }
 
+// A part the parser would read though it is no XML (as approval and export find) is not printed: the reason
+// names the part and what is wrong, in the part read through the property tree and through the compact one.
+// References XML defines, and such text in a comment or a CDATA section, print.
+TEST(ElementPrintout, APartThatIsNoXmlIsRefusedNamingItsPart) {
+  const XmlDefSprawozdanie& def = *FindDefinition(TJ_MALA, ESF_WERSJA_1_0E);
+  const struct {
+    LONG part;
+    const char* name;
+  } kParts[] = {{RE_BILANS, "Bilans"}, {RE_DODATKOWE_INFORMACJE, "Dodatkowe informacje"}};
+  const struct {
+    const char* text;
+    HRESULT hr;
+    const char* reason;
+  } kCases[] = {
+      {"&bogus;", E_FAIL, "nieznane odwołanie &bogus;"},
+      {"&#0;", E_FAIL, "odwołanie &#0; do znaku"},
+      {"&#x1;", E_FAIL, "odwołanie &#x1; do znaku"},
+      {"&#xD800;", E_FAIL, "odwołanie &#xD800; do znaku"},
+      {"&#99999999999;", E_FAIL, "odwołanie &#99999999999; do znaku"},
+      {"a & b", E_FAIL, "znak & niezapisany"},
+      {"\x01", E_FAIL, "znak sterujący U+0001"},
+      {"&amp;&lt;&#x105;&#261;&apos;", S_OK, nullptr},
+      {"<!-- &bogus; --><![CDATA[&#0;]]>", S_OK, nullptr},
+  };
+  for (const auto& p : kParts) {
+    const XmlDefTypElementu& type = *GetElementType(def.FindPart(p.part)->m_allowedTypes[0]);
+    const std::string stored = _com_util::ToUtf8(ElementXml(def, def.FindPart(p.part)->m_allowedTypes[0]));
+    // At the end of the part's first text.
+    const size_t at = stored.find("</");
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(std::string(p.name) + ": " + c.text);
+      const std::string xml = stored.substr(0, at) + c.text + stored.substr(at);
+      ElementPrintout printout;
+      SetErrorInfo(0, nullptr);
+      ASSERT_EQ(c.hr, BuildElementPrintout(def, p.part, type, xml, printout));
+      if (!c.reason) continue;
+      CComPtr<IErrorInfo> info;
+      ASSERT_EQ(S_OK, GetErrorInfo(0, &info));
+      CComBSTR description;
+      ASSERT_EQ(S_OK, info->GetDescription(&description));
+      const std::string reason = _com_util::ToUtf8(std::wstring(description, description.Length()));
+      EXPECT_NE(std::string::npos,
+                reason.find("Zapisany XML elementu \"" + std::string(p.name) + "\" nie jest poprawny: " + c.reason))
+          << reason;
+    }
+  }
+}
+
 // Every field with its size and every value of every row of every source, in order.
 std::vector<std::wstring> Cells(const ElementPrintout& p) {
   std::vector<std::wstring> cells;

@@ -47,7 +47,8 @@ TEST_F(ObjectLock, ASecondHolderIsRefusedAtOnceAndTheFirstKeepsItsRow) {
     CVktObjectLock second;
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(kLocked, second.Lock(connection, L"INNA", L"Anna", 447, 12, 0));
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+    // Refused without waiting for the holder, who keeps the row to the end: a wait would not end.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
     EXPECT_FALSE(second.IsLocked());
     EXPECT_EQ("Obiekt zablokował użytkownik Jan na komputerze STACJA (proces " + std::to_string(getpid()) + ").",
               second.GetMessage());
@@ -346,7 +347,9 @@ TEST_F(ObjectLock, AHeldRowsLeaseIsRenewedAndOneNotRenewedIsTakenOver) {
     EXPECT_EQ(start + kLockLeaseSeconds, leaseEnd());
     clock.Set(later);
     if (renewed) {
-      for (int i = 0; i < 2000 && leaseEnd() < start + 121 + kLockLeaseSeconds; ++i)
+      // The keeper's thread renews it when it next runs: a busy machine may hold it back a while.
+      for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+           leaseEnd() < start + 121 + kLockLeaseSeconds && std::chrono::steady_clock::now() < giveUp;)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
       EXPECT_EQ(start + 121 + kLockLeaseSeconds, leaseEnd());
     }
@@ -387,7 +390,9 @@ TEST_F(ObjectLock, AReleaseRefusedByABusyDatabaseIsDoneWhenItIsFree) {
   EXPECT_TRUE(LockLeasesKept());
   sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr);
   sqlite3_close(other);
-  for (int i = 0; i < 3000 && LockLeasesKept(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+       LockLeasesKept() && std::chrono::steady_clock::now() < giveUp;)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
   EXPECT_FALSE(LockLeasesKept());
   EXPECT_EQ(0, Rows(8, 0, 450));
   SetLockRenewalForTests(0);

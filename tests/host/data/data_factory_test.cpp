@@ -381,13 +381,14 @@ TEST_F(DataFactory, ConnectionsAreTheHostsOwnAndTheLockConnectionIsSeparate) {
   read->Release();
 
   // Inside a transaction of the plain connection, locks go through it: another connection of this
-  // process would wait for that transaction.
+  // process would wait for that transaction, to the end of its busy time-out, and fail. The clock bounds only
+  // a hang.
   Plain()->BeginTrans();
   Plain()->Execute(L"INSERT INTO sl_Panstwo (pa_Nazwa) VALUES ('Polska')");
   CVktObjectLock inside;
   const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(S_OK, inside.LockFromFactory(factory_, 449, 1, 0));
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1000));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   EXPECT_EQ(S_OK, inside.Unlock());
   Plain()->CommitTrans();
 }

@@ -6,7 +6,6 @@
 #include "host/print/pdf_canvas.h"
 
 #include <gtest/gtest.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <fstream>
@@ -164,34 +163,148 @@ TEST(PdfCanvasTest, RepeatedTextsPrintAsTheFirstTimeHoweverManyTextsWereKept) {
   if (!HasFailure()) std::remove(path.c_str());
 }
 
-double ProcessSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+// Every amount the schema allows (eighteen digits, or sixteen and two decimals, negative too) prints on one line
+// of its column, in plain and bold rows, in the narrowest columns of the printouts, compact or not; and so does
+// one after the caption of a part of an income-tax amount.
+TEST(PdfCanvasTest, EveryAmountPrintsOnOneLineOfItsColumn) {
+  const std::string nbsp = "\u00a0";
+  const auto grouped = [&](const std::string& digits) {
+    std::string out;
+    for (size_t k = 0; k < digits.size(); ++k) out += (k > 0 && (digits.size() - k) % 3 == 0 ? nbsp : "") + digits[k];
+    return out;
+  };
+  const std::vector<std::string> amounts = {
+      "-" + grouped(std::string(18, '9')) + ",00", "-" + grouped(std::string(16, '8')) + ",88",
+      grouped(std::string(13, '9')) + ",90", "-" + grouped("4444444444444") + ",44"};
+  const std::vector<PdfColumn> restated = {{"Pozycja", 0.49, false},
+                                           {"Rok bieżący", 0.17, true},
+                                           {"Rok poprzedni", 0.17, true},
+                                           {"Przekształcone", 0.17, true}};
+  for (const bool compact : {false, true}) {
+    SCOPED_TRACE(compact ? "compact" : "regular");
+    const auto content = [&](PdfCanvas& c) {
+      c.Table(restated, amounts.size() * 2, [&](size_t i) {
+        PdfRow row{
+            {"Pozycja", amounts[i / 2], amounts[(i / 2 + 1) % amounts.size()], amounts[(i / 2 + 2) % amounts.size()]}};
+        row.bold = i % 2 == 1;
+        return row;
+      });
+      c.Table(kColumns, amounts.size(), [&](size_t i) {
+        return PdfRow{{"Pozycja", amounts[i] + "\nz zysków kapitałowych: " + amounts[i], amounts[i], "art. 15"}};
+      });
+    };
+    PdfCanvas measure(PdfPageFrame{"Spółka", "", ""}, compact, true);
+    content(measure);
+    const std::string path = testing::TempDir() + "/amounts-" + std::to_string(getpid()) + ".pdf";
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    PdfCanvas draw(PdfPageFrame{"Spółka", "", ""}, compact, measure.Pages(), [&](const char* data, size_t size) {
+      out.write(data, static_cast<std::streamsize>(size));
+      return true;
+    });
+    content(draw);
+    EXPECT_EQ(draw.Pages(), measure.Pages());
+    draw.EndCopy();
+    std::string error;
+    ASSERT_TRUE(draw.Finish(&error)) << error;
+    out.close();
+    // Each line of the page as drawn, the columns apart: an amount is whole on one of them as often as it was set.
+    std::string text = pdftest::Command("pdftotext -raw '" + path + "' - 2>&1");
+    for (size_t at; (at = text.find(nbsp)) != std::string::npos;) text.replace(at, nbsp.size(), " ");
+    for (size_t i = 0; i < amounts.size(); ++i) {
+      std::string amount = amounts[i];
+      for (size_t at; (at = amount.find(nbsp)) != std::string::npos;) amount.replace(at, nbsp.size(), " ");
+      size_t whole = 0;
+      for (size_t from = 0; (from = text.find(amount, from)) != std::string::npos; from += amount.size()) ++whole;
+      EXPECT_EQ(whole, 6u + 3u) << amount << "\n" << text;
+    }
+    if (!HasFailure()) std::remove(path.c_str());
+  }
 }
 
-// A word of tens of thousands of characters without a space is set in about the time of the same text in
-// words (pango alone takes time growing with the square of the word's length), in a paragraph and in a table
-// column, and every character of it is drawn, in order, on as many pages as the measuring canvas counted.
-TEST(PdfCanvasTest, ALongWordIsSetInTimeGrowingWithItsLength) {
-  std::string word, words;
-  for (size_t i = 0; i < 40000; ++i) {
-    word += char('a' + i % 26);
-    words += i % 8 == 7 ? ' ' : char('a' + i % 26);
+// A text of about size bytes of one shape: paragraphs of many lines, short lines, lines ended by line
+// separators or by CR LF, one word.
+std::string Shaped(int shape, size_t size) {
+  std::string text;
+  for (size_t i = 0; text.size() < size; ++i) {
+    if (shape == 0)
+      for (int w = 0; w < 200; ++w) text += w == 199 ? "zasady\n" : "zasady rachunkowości ";
+    else if (shape == 1)
+      text += "Linia " + std::to_string(i) + "\n";
+    else if (shape == 2)
+      text += "Linia " + std::to_string(i) + "\u2028";
+    else if (shape == 3)
+      text += "Linia " + std::to_string(i) + "\r\n";
+    else
+      text += char('a' + i % 26);
   }
+  return text;
+}
+
+// A PDF sink that keeps nothing.
+bool Discard(const char*, size_t) { return true; }
+
+// A long text, whatever its shape, costs work growing as its length: twice the text hands the layout engine
+// about twice the bytes, never more than a few lines' worth in one layout, and drawing walks to each line
+// once, in a canvas that measures and in one that draws.
+TEST(PdfCanvasTest, ALongTextOfAnyShapeCostsWorkGrowingAsItsLength) {
+  for (int shape = 0; shape < 5; ++shape) {
+    SCOPED_TRACE("shape " + std::to_string(shape));
+    esf::host::print::PdfWork work[2];
+    for (int k = 0; k < 2; ++k) {
+      const std::string text = Shaped(shape, size_t(60000) << k);
+      PdfCanvas measure(PdfPageFrame{"Spółka", "", ""}, false, true);
+      measure.LabelValue("Zasady (polityka) rachunkowości", text);
+      PdfCanvas draw(PdfPageFrame{"Spółka", "", ""}, false, measure.Pages(), Discard);
+      draw.LabelValue("Zasady (polityka) rachunkowości", text);
+      EXPECT_EQ(draw.Pages(), measure.Pages());
+      EXPECT_LT(10, draw.Pages());
+      work[k] = {measure.Work().bytes + draw.Work().bytes, std::max(measure.Work().longest, draw.Work().longest),
+                 draw.Work().steps};
+      EXPECT_LE(work[k].longest, 16384u);
+    }
+    const double bytes = double(work[1].bytes) / double(work[0].bytes);
+    EXPECT_GT(bytes, 1.6);
+    EXPECT_LT(bytes, 2.4);
+    EXPECT_LE(work[1].steps, 2.4 * double(work[0].steps) + 100);
+  }
+}
+
+// A text of more lines than one layout can place (their heights past the range of its units) prints every
+// one of them, in order, on the pages counted.
+TEST(PdfCanvasTest, EveryLineOfATextOfHundredsOfThousandsOfLinesIsDrawn) {
+  constexpr size_t kLines = 190000;
+  std::string text;
+  for (size_t i = 0; i < kLines; ++i) text += (i ? "\u2028L" : "L") + std::to_string(i);
+  const PdfPageFrame frame{"Spółka", "", "Data wydruku: 2024-01-02"};
+  PdfCanvas measure(frame, false, true);
+  measure.LabelValue("Zasady (polityka) rachunkowości", text);
+  const std::string path = testing::TempDir() + "/lines-" + std::to_string(getpid()) + ".pdf";
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  PdfCanvas draw(frame, false, measure.Pages(), [&](const char* data, size_t size) {
+    out.write(data, static_cast<std::streamsize>(size));
+    return true;
+  });
+  draw.LabelValue("Zasady (polityka) rachunkowości", text);
+  EXPECT_EQ(draw.Pages(), measure.Pages());
+  draw.EndCopy();
+  std::string error;
+  ASSERT_TRUE(draw.Finish(&error)) << error;
+  out.close();
+  const std::string drawn = pdftest::Command("pdftotext '" + path + "' - 2>&1");
+  size_t next = 0;
+  static const std::regex line("L([0-9]+)");
+  for (std::sregex_iterator it(drawn.begin(), drawn.end(), line), end; it != end && next < kLines; ++it, ++next)
+    ASSERT_EQ((*it)[1].str(), std::to_string(next));
+  EXPECT_EQ(next, kLines);
+  if (!HasFailure()) std::remove(path.c_str());
+}
+
+// A word of tens of thousands of characters without a space is set whole: every character of it is drawn,
+// in order, on as many pages as the measuring canvas counted.
+TEST(PdfCanvasTest, ALongWordIsDrawnWhole) {
+  std::string word;
+  for (size_t i = 0; i < 40000; ++i) word += char('a' + i % 26);
   word.replace(20000, 2, "ż");  // a character of two bytes where a piece of the text may end
-  const auto set = [](PdfCanvas& c, const std::string& text) {
-    c.Paragraph(text);
-    c.Table(kColumns, {PdfRow{{"Pozycja", text.substr(0, 8000), "", text}}});
-  };
-  double seconds[2] = {};
-  for (int k = 0; k < 2; ++k) {
-    PdfCanvas measure(PdfPageFrame{"Spółka", "", ""});
-    const double start = ProcessSeconds();
-    set(measure, k ? word : words);
-    seconds[k] = ProcessSeconds() - start;
-  }
-  EXPECT_LT(seconds[1], 4 * seconds[0] + 0.2) << "in words " << seconds[0] << " s, one word " << seconds[1] << " s";
 
   // Drawn: its lines hold the word's characters in order, and nothing else.
   PdfCanvas measure(PdfPageFrame{"Spółka", "", ""});

@@ -430,11 +430,12 @@ TEST_F(AdoConnection, ValuesAreKeptInPieces) {
 }
 
 // The host hands out several connections on one file: a writer holding its transaction makes the
-// others' writes fail after the busy time-out, while reads go on.
+// others' writes fail after the busy time-out, while reads go on. The time-out is the connection's own: each
+// refusal waits it (a busy machine only lengthens a wait) and names it; the clock bounds only a hang.
 TEST_F(AdoConnection, LockedDatabaseFailsWithinTheBusyTimeout) {
   Exec(L"CREATE TABLE t (a INT)");
   Exec(L"INSERT INTO t VALUES (1)");
-  _ConnectionPtr other = Connect(false, 20);
+  _ConnectionPtr other = Connect(false, 300);
   conn_->BeginTrans();
   Exec(L"INSERT INTO t VALUES (2)");
 
@@ -443,8 +444,11 @@ TEST_F(AdoConnection, LockedDatabaseFailsWithinTheBusyTimeout) {
   LONG level = -1;
   EXPECT_EQ(other->raw_BeginTrans(&level), DB_E_ABORTLIMITREACHED);
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  EXPECT_LT(elapsed, std::chrono::seconds(2));
-  EXPECT_NE(std::wstring(other->GetErrors()->GetItem(0L)->GetDescription()).find(path_), std::wstring::npos);
+  EXPECT_GE(elapsed, std::chrono::milliseconds(2 * 300));
+  EXPECT_LT(elapsed, std::chrono::seconds(60));
+  const std::wstring description(other->GetErrors()->GetItem(0L)->GetDescription());
+  EXPECT_NE(description.find(path_), std::wstring::npos);
+  EXPECT_NE(description.find(L"(waited 300 "), std::wstring::npos) << _com_util::ToUtf8(description);
   ASSERT_EQ(other->get_TransactionLevel(&level), S_OK);
   EXPECT_EQ(level, 0);
 
