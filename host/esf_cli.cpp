@@ -318,15 +318,22 @@ std::string EsfNotRegistered() {
          " (run `" + EsfRegisterCommand() + "` first)";
 }
 
-bool EsfParseDay(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+bool EsfParseDay(const std::string& text, std::string* why) {
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = "'" + text + "' " + reason;
+    return false;
+  };
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return refuse("is no date of the form YYYY-MM-DD");
   int year = 0, month = 0, day = 0;
   if (!ParseWholeNumber<int>(text.substr(0, 4), 0, 9999, &year) ||
       !ParseWholeNumber<int>(text.substr(5, 2), 0, 99, &month) ||
       !ParseWholeNumber<int>(text.substr(8, 2), 0, 99, &day))
-    return false;
+    return refuse("is no date of the form YYYY-MM-DD");
+  // The calendar the module keeps dates in starts with the year 100.
+  if (year < 100) return refuse("is before 0100-01-01, the first day a date may be (up to 9999-12-31)");
   COleDateTime date;
-  return date.SetDate(year, month, day) == 0;
+  if (date.SetDate(year, month, day) != 0) return refuse("is no day of the calendar");
+  return true;
 }
 
 std::string EsfReadFailure(const std::string& path, int rc, size_t cap, const std::string& what) {
@@ -539,9 +546,12 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   if (command == "unregister" && lstat(registry.c_str(), &st) != 0 && errno == ENOENT) {
-    // Nothing is registered there; a file made now would only hold nothing.
-    out << "nothing to unregister: " << registry << " does not exist\n";
-    return 0;
+    // Nothing is registered there, so the name is likely not the registry meant; a file made now would only
+    // hold nothing.
+    err << "esf: unregister: the registry " << registry
+        << " does not exist, so nothing is registered there: name the registry file the module was registered in "
+           "(--registry FILE)\n";
+    return 1;
   }
   std::string error;
   if (!RegistryUseFile(registry, &error)) {

@@ -54,8 +54,8 @@ std::string EsfNotRegistered();
 // The command that registers the module (or the module at that path) in the registry this command uses.
 std::string EsfRegisterCommand(const std::string& module = "");
 
-// Exactly YYYY-MM-DD of a day that exists.
-[[nodiscard]] bool EsfParseDay(const std::string& text);
+// Exactly YYYY-MM-DD of a day that exists (0100-01-01 to 9999-12-31); why, when given, says what it is not.
+[[nodiscard]] bool EsfParseDay(const std::string& text, std::string* why = nullptr);
 
 // Why esf cannot read the file at path from outside (rc as ReadWholeFile gives it), in one line: no such
 // file, a folder, not a regular file (a pipe, a device), larger than cap bytes, the most what may hold.

@@ -178,6 +178,7 @@ CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const st
       const std::string missing = !control           ? std::string()
                                   : verb == "pick"   ? UiMissingItem(control, arg)
                                   : verb == "select" ? UiMissingIndex(control, index)
+                                  : verb == "set"    ? UiWhatItTakes(control)
                                                      : std::string();
       error = verb + " " + PathText(path) +
               (!missing.empty() ? ": " + missing
@@ -277,6 +278,8 @@ constexpr size_t kMaxStepFileBytes = 1024 * 1024;
     *error = EsfReadFailure(path, rc, kMaxStepFileBytes, "a file of dialog steps");
     return false;
   }
+  // Editors of another system begin a UTF-8 file with a byte-order mark: it is no part of the first step.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   TextLines lines(text);
   size_t number = 0;
   for (std::string_view line; lines.Next(&line);)

@@ -358,8 +358,11 @@ TEST_F(EsfTest, GlobalOptionsAreTakenAnywhere) {
 }
 
 TEST_F(EsfTest, UnregisterOfAMissingRegistryMakesNoFile) {
-  EXPECT_EQ(RunWithRegistry("unregister", Module()), 0) << err_.str();
-  EXPECT_NE(out_.str().find("nothing to unregister"), std::string::npos) << out_.str();
+  EXPECT_EQ(RunWithRegistry("unregister", Module()), 1) << err_.str();
+  EXPECT_EQ("esf: unregister: the registry " + registry_ +
+                " does not exist, so nothing is registered there: name the registry file the module was registered "
+                "in (--registry FILE)\n",
+            err_.str());
   EXPECT_FALSE(std::filesystem::exists(registry_));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/conf"));
 }
