@@ -35,7 +35,51 @@ bool CEsfBaseEditGrid::CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col
   // The editor has handed its text to the row being edited: the value refused is the one the cell holds.
   if (typed.IsEmpty() && row && col) typed = GetValueRowCol(row, col);
   reason = RefusalReason(col, typed);
+  // The row is stored whole: the value refused may stand in another of its cells than the current one.
+  if (reason.empty() && row) {
+    ROWCOL other = 0;
+    CString held;
+    std::string why;
+    if (RefusedCell(row, other, held, why)) {
+      col = other;
+      typed = held;
+      reason = std::move(why);
+    }
+  }
   return false;
+}
+
+bool CEsfBaseEditGrid::RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std::string& reason) {
+  for (ROWCOL c = 1; c <= GetColCount(); ++c) {
+    const CString held = GetValueRowCol(row, c);
+    if (std::string why = RefusalReason(c, held); !why.empty()) {
+      col = c;
+      typed = held;
+      reason = std::move(why);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CEsfBaseEditGrid::OnUpdateFailed(const CString& message) {
+  // The platform's text names the field by its column in the recordset: the page names the cell as a
+  // person sees it.
+  ROWCOL col = 0;
+  CString typed;
+  std::string reason;
+  const ROWCOL row = GetEditRow();
+  if (!m_refusalText || row == GX_INVALID) {
+    CEditGrid::OnUpdateFailed(message);
+    return;
+  }
+  // A refusal no field explains is said at the cell the person left.
+  if (!RefusedCell(row, col, typed, reason)) {
+    ROWCOL current = 0;
+    if (!GetCurrentCell(&current, &col)) col = 1;
+    typed = GetValueRowCol(row, col);
+  }
+  CEditGrid::OnUpdateFailed(CString(m_refusalText(row, col, typed, reason).c_str()));
 }
 
 std::string CEsfBaseEditGrid::RefusalReason(ROWCOL col, const CString& typed) {

@@ -5,6 +5,8 @@
 // re-indents typed titles and clears single values.
 #pragma once
 
+#include <functional>
+
 #include <string>
 
 #include "definitions/xmldef.h"
@@ -46,6 +48,12 @@ class CEsfBaseEditGrid : public CEditGrid {
   std::string RefusalReason(ROWCOL col, const CString& typed);
   static std::string PendingCellText(const CString& typed, const std::string& column, const std::string& row,
                                      const std::string& reason);
+  // How the page names a refused cell (its column's caption and its row's name): the text a row refused on
+  // leaving it shows, in place of the field's own.
+  using RefusalText =
+      std::function<std::string(ROWCOL row, ROWCOL col, const CString& typed, const std::string& reason)>;
+  void SetRefusalText(RefusalText text) { m_refusalText = std::move(text); }
+  void OnUpdateFailed(const CString& message) override;
 
  protected:
   int m_nSourceKind;
@@ -54,6 +62,10 @@ class CEsfBaseEditGrid : public CEditGrid {
 
  private:
   bool HasError(const _variant_t& rowId, int column) const;
+  // The first cell of the row, after col when col is given, whose field cannot take what it holds.
+  bool RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std::string& reason);
+
+  RefusalText m_refusalText;
 };
 
 class CEsfRecordsetEditGrid : public CEsfBaseEditGrid {

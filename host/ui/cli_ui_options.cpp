@@ -20,6 +20,7 @@
 #include "platform/base/parse_number.h"
 #include "platform/base/text_lines.h"
 #include "platform/base/whole_file.h"
+#include "platform/grid/gxbrowse.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/ui_actions.h"
@@ -223,10 +224,16 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
                    std::to_string(numbers[k]);
       }
       const std::string why = grid && grid->IsReadOnly() ? UiReadOnlyReason(UiGridWindow(control)) : std::string();
+      // A row left with values its record refused keeps the current cell there: the module said why.
+      const auto* browser = dynamic_cast<const CGXBrowserGrid*>(grid);
+      const bool held = verb == "cell" && browser && browser->IsRecordDirty();
       error = verb + " " + PathText(path) + "=" + arg +
               (!beyond.empty()              ? beyond
                : grid && grid->IsReadOnly() ? ": the grid cannot be changed" + (why.empty() ? "" : " (" + why + ")")
-                                            : std::string(": no grid there, or it refused"));
+               : held ? ": the grid kept the current cell on row " + std::to_string(browser->GetEditRow()) +
+                            ", whose values it refused"
+                      : !grid ? std::string(": no grid there")
+                              : std::string(": the grid refused"));
     }
     return done;
   };
