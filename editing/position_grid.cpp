@@ -62,6 +62,17 @@ bool CEsfBaseEditGrid::RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std:
   return false;
 }
 
+void CEsfBaseEditGrid::ShowCellRefusal(ROWCOL row, ROWCOL col, const CString& typed) {
+  const std::string reason = RefusalReason(col, typed);
+  UiTip tip;
+  tip.kind = UiTipKind::ControlError;
+  tip.anchor = GridWnd() ? GridWnd()->GetSafeHwnd() : nullptr;
+  tip.title = "Błąd";
+  tip.text = m_refusalText ? m_refusalText(row, col, typed, reason) : PendingCellText(typed, "", "", reason);
+  tip.icon = MB_ICONHAND;
+  UiShowTip(tip);
+}
+
 void CEsfBaseEditGrid::OnUpdateFailed(const CString& message) {
   // The platform's text names the field by its column in the recordset: the page names the cell as a
   // person sees it.
@@ -345,8 +356,11 @@ BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
   editor->GetCurrentText(text);
   std::wstring value = Trim(text.Wide());
   for (LONG l = IsIntegerType(level.vt) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
-  // A title the row cannot hold stays typed in its cell, refused.
-  if (!SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()))) return FALSE;
+  // A title the row cannot hold stays typed in its cell, refused, and the grid says why.
+  if (!SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()))) {
+    ShowCellRefusal(row, col, text);
+    return FALSE;
+  }
   editor->SetCurrentText(CString(value));
   return TRUE;
 }

@@ -56,6 +56,9 @@ class CEsfBaseEditGrid : public CEditGrid {
   void OnUpdateFailed(const CString& message) override;
 
  protected:
+  // Says at the grid why the cell's field cannot take what was typed into it, as the page names the cell.
+  void ShowCellRefusal(ROWCOL row, ROWCOL col, const CString& typed);
+
   int m_nSourceKind;
   int m_nLeading;
   EsfFieldErrors m_errors;
