@@ -295,6 +295,15 @@ bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::uniqu
   std::wstring message;
   const HRESULT hr = esf::host::HostDatabase::Open(path, db, &message);
   if (FAILED(hr)) {
+    const std::string file = _com_util::ToUtf8(path), folder = FolderOf(file);
+    struct stat st {};
+    // A database named in a folder that is not there: init would fail there too (it makes only the default
+    // file's folder), so the folder is what to make.
+    if (databaseGiven && hr == esf::host::HOSTDB_E_NOTFOUND && stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+      err << "esf: the database " << file << " cannot be there: its folder " << folder << " does not exist (mkdir -p "
+          << ShellWord(folder) << " makes it; then `esf --db " << ShellWord(database) << " init` creates the database)\n";
+      return false;
+    }
     err << "esf: " << _com_util::ToUtf8(message) << "\n";
     // Nothing more is known of a file behind a folder that cannot be entered.
     if (hr == esf::host::HOSTDB_E_NOACCESS) return false;
