@@ -42,7 +42,8 @@ const char kUsage[] =
     "  init [--db FILE]                    create a new host database (default: $XDG_DATA_HOME/esf/esf.db,\n"
     "                                      else ~/.local/share/esf/esf.db)\n";
 const char kUsageEnd[] =
-    "  help, -h, --help                    this text\n"
+    "  help, -h, --help                    this text; help COMMAND: that command's lines\n"
+    "  help WINDOW                         the controls of window WINDOW (7000, 26235, ...) and their steps\n"
     "  --version                           the version of esf\n"
     "exit status: 0 done, 1 failed or refused, 2 bad usage\n";
 
@@ -500,6 +501,11 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     // `esf help COMMAND` shows that command's lines; a word that is no command is said to be none.
     if (!words.empty()) {
+      // `esf help WINDOW`: a window's controls, from the module's own template.
+      if (EsfIsWindowId(words[0])) {
+        if (words.size() > 1) return EsfUsageError(err, "unexpected argument '" + words[1] + "' for help");
+        return EsfHelpWindow(words[0], out, err);
+      }
       const std::string help = EsfCommandHelp(words[0]);
       if (help.empty()) return EsfUsageError(err, "'" + words[0] + "' is no command of esf");
       if (words.size() > 1) return EsfUsageError(err, "unexpected argument '" + words[1] + "' for help");

@@ -71,6 +71,11 @@ std::string EsfDefaultRegistryPath();
 std::string EsfChooseRegistry(bool given, const std::string& registry, std::ostream& err);
 // The module beside the program: <folder of the program>/../lib/libvestrano.so.
 std::string EsfDefaultModulePath();
+// `esf help WINDOW`: the controls of the window of that id, from its template in the module (or the
+// connector) beside esf, each with the steps that act on it; 1 when there is no such window.
+int EsfHelpWindow(const std::string& word, std::ostream& out, std::ostream& err);
+// Whether a word of `esf help` is a window's id rather than a command.
+bool EsfIsWindowId(const std::string& word);
 
 // The ProgIDs of the module's six classes, in the order of its object map.
 const std::vector<std::wstring>& EsfModuleProgIds();
