@@ -129,8 +129,11 @@ std::string CEsfBaseEditGrid::PendingCellText(const CString& typed, const std::s
   std::wstring text = typed.Wide();
   if (text.size() > kShown) text = text.substr(0, kShown) + L"…";
   const size_t first = row.find_first_not_of(' ');
+  // A row is named by its title, shortened as the value is: the message stays one line a person reads.
+  std::wstring name = _com_util::FromUtf8(first == std::string::npos ? "" : row.substr(first).c_str());
+  if (name.size() > kShown) name = name.substr(0, kShown) + L"…";
   return "Wartość \"" + _com_util::ToUtf8(text) + "\" w kolumnie \"" + column + "\" pozycji \"" +
-         (first == std::string::npos ? std::string() : row.substr(first)) + "\" nie została przyjęta" +
+         _com_util::ToUtf8(name) + "\" nie została przyjęta" +
          (reason.empty() ? std::string() : ": " + reason) + ". Popraw ją albo usuń.";
 }
 

@@ -214,20 +214,21 @@ std::string UiMissingIndex(HWND control, int index) {
 
 std::string UiWhatItTakes(HWND control) {
   const Kind kind = KindOf(control);
+  const std::string id = std::to_string(GetDlgCtrlID(control));
   const DWORD style = DWORD(GetWindowLongPtr(control, GWL_STYLE));
   if ((kind == Kind::ComboBox && IsDropList(control)) || kind == Kind::ListBox) {
     std::string offered;
     for (const std::string& item : UiItems(control)) offered += (offered.empty() ? "\"" : ", \"") + item + "\"";
     return std::string(kind == Kind::ListBox ? "a list" : "a drop-down list") +
-           " takes no typed text, only one of its items (pick=CTRL=ITEM or select=CTRL=INDEX)" +
+           " takes no typed text, only one of its items (pick=" + id + "=ITEM or select=" + id + "=INDEX)" +
            (offered.empty() ? "; it holds no items" : ": " + offered);
   }
   if (kind == Kind::Button) {
     const DWORD type = style & BS_TYPEMASK;
     if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE)
-      return "a check box takes no typed text: check=CTRL (tak) or uncheck=CTRL (nie)";
-    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) return "a radio button takes no typed text: click=CTRL";
-    return "a button takes no typed text: click=CTRL";
+      return "a check box takes no typed text: check=" + id + " (tak) or uncheck=" + id + " (nie)";
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) return "a radio button takes no typed text: click=" + id;
+    return "a button takes no typed text: click=" + id;
   }
   if (kind == Kind::Static) return "a label takes no typed text";
   return "";

@@ -99,9 +99,13 @@ Script& Script::SetText(int id, std::string text) {
   steps.push_back([id, text](HWND dlg, std::string& err) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
-    if (!UiSetText(c, text))
-      return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id) + Unreachable(c) + ReadOnly(c),
+    if (!UiSetText(c, text)) {
+      // A control that takes no typing says what it takes instead (its items, check or uncheck).
+      const std::string takes = UiWhatItTakes(c);
+      return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id) + Unreachable(c) + ReadOnly(c) +
+                   (takes.empty() ? "" : ": " + takes),
              false;
+    }
     return true;
   });
   return *this;
