@@ -179,7 +179,7 @@ CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const st
       const std::string missing = !control           ? std::string()
                                   : verb == "pick"   ? UiMissingItem(control, arg)
                                   : verb == "select" ? UiMissingIndex(control, index)
-                                  : verb == "set"    ? UiWhatItTakes(control)
+                                  : verb == "set" && UiCanAct(control) ? UiWhatItTakes(control)
                                                      : std::string();
       error = verb + " " + PathText(path) +
               (!missing.empty() ? ": " + missing
