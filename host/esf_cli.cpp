@@ -49,7 +49,7 @@ const char kUsageEnd[] =
 
 std::string Failure(HRESULT hr) {
   std::string d = ErrorDescription();
-  return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
+  return d.empty() ? EsfCodeText(hr) : d;
 }
 
 // The registry file the command uses, and the --registry value that named it (empty when none did), for
@@ -416,7 +416,30 @@ std::string DatabaseDamage(const std::wstring& database) {
 
 std::string EsfComFailure(const _com_error& e) {
   const _bstr_t d = e.Description();
-  return d.length() ? HrText(e.Error()) + ": " + _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : HrText(e.Error());
+  return d.length() ? _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : EsfCodeText(e.Error());
+}
+
+std::string EsfCodeText(HRESULT hr) {
+  switch (static_cast<uint32_t>(hr)) {
+    case 0x80004005u:  // E_FAIL
+      return "the operation failed, and the module gave no reason";
+    case 0x8007000Eu:  // E_OUTOFMEMORY
+      return "there is not enough memory";
+    case 0x80070005u:  // E_ACCESSDENIED
+      return "this user may not do it";
+    case 0x80070057u:  // E_INVALIDARG
+      return "a value handed on was refused";
+    case 0x80020005u:  // DISP_E_TYPEMISMATCH
+      return "a value is of another kind than the one expected (text where a number belongs, or the like)";
+    case 0x8002000Au:  // DISP_E_OVERFLOW
+      return "a value is past the range of what holds it";
+    case 0x80040154u:  // REGDB_E_CLASSNOTREG
+      return EsfNotRegistered();
+    case 0x80040E14u:  // the database's refusal of a command
+      return "the database refused a command";
+    default:
+      return "a failure the module did not explain (" + HrText(hr) + ")";
+  }
 }
 
 std::string ErrorDescription() {

@@ -82,10 +82,13 @@ const std::vector<std::wstring>& EsfModuleProgIds();
 
 // The name of a failure code ("S_OK", "E_FAIL", ...) or its hexadecimal value.
 std::string HrText(HRESULT hr);
+// What a failure of that code means, in words, for a reason shown to a person where nothing else says why:
+// the code itself only for one esf has no words for.
+std::string EsfCodeText(HRESULT hr);
 // The thread's error description, if a failure left one; empty otherwise.
 std::string ErrorDescription();
 // A failed database call of esf's own, with the reason its exception carries (the table or column the
-// database did not find): "0x80040E14: no such column: sfe_Rodzaj".
+// database did not find: "no such column: sfe_Rodzaj"), or the code's words when it carries none.
 std::string EsfComFailure(const _com_error& e);
 
 // The folder a file of that path is in.

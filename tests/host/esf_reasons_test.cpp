@@ -130,7 +130,7 @@ TEST_F(EsfReasonsTest, TheFirstLineIsWhyTheCommandDidNothing) {
        {},
        "ALTER TABLE es_SprawozdanieFinElement RENAME COLUMN sfe_Rodzaj TO sfe_Inny",
        {"list"},
-       "esf: the statements cannot be read: 0x80040E14: no such column: sfe_Rodzaj"},
+       "esf: the database DB is damaged: it has no column sfe_Rodzaj in table es_SprawozdanieFinElement"},
   };
   int n = 0;
   for (const auto& c : cases) {
