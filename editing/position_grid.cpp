@@ -133,8 +133,8 @@ std::string CEsfBaseEditGrid::PendingCellText(const CString& typed, const std::s
   std::wstring name = _com_util::FromUtf8(first == std::string::npos ? "" : row.substr(first).c_str());
   if (name.size() > kShown) name = name.substr(0, kShown) + L"…";
   return "Wartość \"" + _com_util::ToUtf8(text) + "\" w kolumnie \"" + column + "\" pozycji \"" +
-         _com_util::ToUtf8(name) + "\" nie została przyjęta" +
-         (reason.empty() ? std::string() : ": " + reason) + ". Popraw ją albo usuń.";
+         _com_util::ToUtf8(name) + "\" nie została przyjęta" + (reason.empty() ? std::string() : ": " + reason) +
+         ". Popraw ją albo usuń.";
 }
 
 void CEsfBaseEditGrid::ClearErrors() {

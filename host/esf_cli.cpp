@@ -302,7 +302,8 @@ bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::uniqu
     // file's folder), so the folder is what to make.
     if (databaseGiven && hr == esf::host::HOSTDB_E_NOTFOUND && stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
       err << "esf: the database " << file << " cannot be there: its folder " << folder << " does not exist (mkdir -p "
-          << ShellWord(folder) << " makes it; then `esf --db " << ShellWord(database) << " init` creates the database)\n";
+          << ShellWord(folder) << " makes it; then `esf --db " << ShellWord(database)
+          << " init` creates the database)\n";
       return false;
     }
     err << "esf: " << _com_util::ToUtf8(message) << "\n";

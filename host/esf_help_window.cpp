@@ -96,8 +96,9 @@ int EsfHelpWindow(const std::string& word, std::ostream& out, std::ostream& err)
   }
   if (!found) {
     err << "esf: help " << word << ": "
-        << (loaded ? "no window " + word + " in the module or the connector (a window's id is the number after "
-                                           "\"dialog\" in what a command writes out)"
+        << (loaded ? "no window " + word +
+                         " in the module or the connector (a window's id is the number after "
+                         "\"dialog\" in what a command writes out)"
                    : std::string("the module's library is not beside esf (lib/libvestrano.so)"))
         << "\n";
     return 1;
@@ -114,8 +115,8 @@ int EsfHelpWindow(const std::string& word, std::ostream& out, std::ostream& err)
     }
     const std::string text = kind.what == "grid" ? label : !item.text.empty() ? item.text : label;
     out << "  " << item.id << "\t" << kind.what << (text.empty() ? "" : " \"" + text + "\"")
-        << ((item.style & WS_VISIBLE) ? "" : " (hidden until shown)")
-        << (kind.steps.empty() ? "" : ": " + kind.steps) << "\n";
+        << ((item.style & WS_VISIBLE) ? "" : " (hidden until shown)") << (kind.steps.empty() ? "" : ": " + kind.steps)
+        << "\n";
     label.clear();
   }
   // Windows whose pages are windows of their own.

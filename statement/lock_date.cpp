@@ -49,9 +49,9 @@
     if (FAILED(VariantChangeType(&asDate, &lock, 0, VT_DATE))) {
       _variant_t text;
       const bool shown = SUCCEEDED(VariantChangeType(&text, &lock, 0, VT_BSTR)) && text.bstrVal;
-      return unreadable(shown ? L"data blokady okresu „" + std::wstring(text.bstrVal).substr(0, 60) +
-                                    L"” nie jest datą."
-                              : std::wstring(L"data blokady okresu nie jest datą."));
+      return unreadable(shown
+                            ? L"data blokady okresu „" + std::wstring(text.bstrVal).substr(0, 60) + L"” nie jest datą."
+                            : std::wstring(L"data blokady okresu nie jest datą."));
     }
     return COleDateTime(date) <= COleDateTime(asDate.date) ? ESF_E_PERIOD_LOCKED : S_OK;
   });

@@ -312,8 +312,7 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
       Error(line, "a field of kind " + std::to_string(kind) +
                       " needs a select of (id, text) rows, one read-only SELECT: " + why);
       ok = false;
-    } else if (const LONG columns = kind == 15 || sql.empty() ? 0 : SelectColumns(cn_, sql);
-               columns == 1) {
+    } else if (const LONG columns = kind == 15 || sql.empty() ? 0 : SelectColumns(cn_, sql); columns == 1) {
       Error(line, "a field of kind " + std::to_string(kind) +
                       " needs a select of (id, text) rows: its SELECT gives one column, the id and the text are two");
       ok = false;

@@ -232,8 +232,9 @@ void CCommandLineUiDriver::Report(std::ostream& err, const std::string& command,
     if (s.given) err << "esf: " << s.option << " was not used: window " << s.id << " did not open\n";
   // An answer left over was meant for a question the command never asked: whoever wrote it should know.
   if (answers_ > 0)
-    err << "esf: " << (answers_ == 1 ? std::string("the last --answer was") : "the last " + std::to_string(answers_) +
-                                                                                    " --answer values were")
+    err << "esf: "
+        << (answers_ == 1 ? std::string("the last --answer was")
+                          : "the last " + std::to_string(answers_) + " --answer values were")
         << " not used: the command asked fewer questions than answers were given\n";
 }
 

@@ -176,11 +176,11 @@ CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const st
       done = UiClick(control);
     if (!done) {
       // An item the list does not hold: the items there are.
-      const std::string missing = !control           ? std::string()
-                                  : verb == "pick"   ? UiMissingItem(control, arg)
-                                  : verb == "select" ? UiMissingIndex(control, index)
+      const std::string missing = !control                             ? std::string()
+                                  : verb == "pick"                     ? UiMissingItem(control, arg)
+                                  : verb == "select"                   ? UiMissingIndex(control, index)
                                   : verb == "set" && UiCanAct(control) ? UiWhatItTakes(control)
-                                                     : std::string();
+                                                                       : std::string();
       error = verb + " " + PathText(path) +
               (!missing.empty() ? ": " + missing
                : control        ? ": the control refused"
@@ -232,8 +232,8 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
                : grid && grid->IsReadOnly() ? ": the grid cannot be changed" + (why.empty() ? "" : " (" + why + ")")
                : held ? ": the grid kept the current cell on row " + std::to_string(browser->GetEditRow()) +
                             ", whose values it refused"
-                      : !grid ? std::string(": no grid there")
-                              : std::string(": the grid refused"));
+               : !grid ? std::string(": no grid there")
+                       : std::string(": the grid refused"));
     }
     return done;
   };

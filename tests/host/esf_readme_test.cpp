@@ -166,8 +166,9 @@ TEST_F(EsfReadmeBlocks, AStatementFromTheBooksRunsAsWritten) {
   ASSERT_EQ(9u, lines.size());
   RunLines(lines);
   ASSERT_EQ(0, Run({"list"})) << err_.str();
-  EXPECT_TRUE(Said("\tSprawozdanie 2025\tJednostka inna\t1-2\t2025-01-01..2025-12-31\tyes 2026-03-20\t0,1,2,4,5\t"
-                   "0,1,2,4,5\tKAS\t-\n"))
+  EXPECT_TRUE(
+      Said("\tSprawozdanie 2025\tJednostka inna\t1-2\t2025-01-01..2025-12-31\tyes 2026-03-20\t0,1,2,4,5\t"
+           "0,1,2,4,5\tKAS\t-\n"))
       << out_.str();
   // The windows the lines name are the ones `esf help` lists, with the steps the lines take.
   ASSERT_EQ(0, Run({"help", "26244"})) << err_.str();

@@ -134,8 +134,8 @@ TEST_F(Ledger, ASumPastTheRangeOfAnAmountIsRefusedNamingItsPosition) {
   // without failing, and only the position that takes that account is refused.
   std::string beyond;
   for (int i = 0; i < 9300; ++i) beyond += "posting;2041-03-01;6;700;9999999999999.99\n";
-  Load(std::string(kSmallLedger) + "account;6;Ogromne\naccount;8;Dawne\naccount;9;Duże\n" + postings + before +
-       beyond + "statement;Beyond\nposition;1;1;;Wn(202-1)\nposition;2;1;;Ma(6) - Wn(6)\n" +
+  Load(std::string(kSmallLedger) + "account;6;Ogromne\naccount;8;Dawne\naccount;9;Duże\n" + postings + before + beyond +
+       "statement;Beyond\nposition;1;1;;Wn(202-1)\nposition;2;1;;Ma(6) - Wn(6)\n" +
        "posting;2041-03-02;9;700;9999999999999.99\n" +
        "statement;Fits\nposition;1;1;;Wn(202-1)\n"
        "statement;Postings\nposition;1;1;;S(100)\nposition;2;1;;Wn(201-1)\n"
