@@ -65,7 +65,7 @@ class CEsfBaseEditGrid : public CEditGrid {
  private:
   bool HasError(const _variant_t& rowId, int column) const;
   // The first cell of the row, after col when col is given, whose field cannot take what it holds.
-  bool RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std::string& reason);
+  [[nodiscard]] bool RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std::string& reason);
 
   RefusalText m_refusalText;
 };
