@@ -52,7 +52,7 @@ bool CEsfBaseEditGrid::CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col
 bool CEsfBaseEditGrid::RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std::string& reason) {
   for (ROWCOL c = 1; c <= GetColCount(); ++c) {
     const CString held = GetValueRowCol(row, c);
-    if (std::string why = RefusalReason(c, held); !why.empty()) {
+    if (std::string why = LengthRefusal(c, held); !why.empty()) {
       col = c;
       typed = held;
       reason = std::move(why);
@@ -91,6 +91,25 @@ void CEsfBaseEditGrid::OnUpdateFailed(const CString& message) {
     typed = GetValueRowCol(row, col);
   }
   CEditGrid::OnUpdateFailed(CString(m_refusalText(row, col, typed, reason).c_str()));
+}
+
+std::string CEsfBaseEditGrid::LengthRefusal(ROWCOL col, const CString& typed) {
+  try {
+    _Recordset* rs = OnGetRecordset();
+    const short field = GetFieldFromCol(col);
+    if (!rs || field < 0) return std::string();
+    FieldPtr f = rs->GetFields()->GetItem(LONG(field));
+    const DataTypeEnum type = f->GetType();
+    const LONG size = f->GetDefinedSize();
+    const size_t length = typed.Wide().size();
+    if ((type == adVarChar || type == adVarWChar || type == adChar || type == adWChar) && size > 0 &&
+        length > size_t(size))
+      return "może mieć co najwyżej " + std::to_string(size) + " znaków, a ma " + std::to_string(length);
+    return std::string();
+  } catch (const _com_error&) {
+    // Without its field nothing is known to be refused there.
+    return std::string();
+  }
 }
 
 std::string CEsfBaseEditGrid::RefusalReason(ROWCOL col, const CString& typed) {

@@ -64,7 +64,9 @@ class CEsfBaseEditGrid : public CEditGrid {
 
  private:
   bool HasError(const _variant_t& rowId, int column) const;
-  // The first cell of the row, after col when col is given, whose field cannot take what it holds.
+  // Why the text field of the column cannot hold the text, by its length alone ("" for any other field).
+  std::string LengthRefusal(ROWCOL col, const CString& typed);
+  // The first cell of the row whose text is longer than its field holds.
   [[nodiscard]] bool RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std::string& reason);
 
   RefusalText m_refusalText;
