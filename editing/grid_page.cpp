@@ -28,6 +28,9 @@ END_MESSAGE_MAP()
 CSprawozdanieFinElementGridPage::CSprawozdanieFinElementGridPage(CComVktObject* object, CEsfXmlDialogAdapter* engine)
     : CSprawozdanieFinElementPageBase(object, engine, ESF_PAGE_GRID), m_pGrid(new CEsfRecordsetEditGrid) {
   m_pGrid->SetViewOnly(IsViewing());
+  m_pGrid->SetRefusalText([this](ROWCOL row, ROWCOL col, const CString& typed, const std::string& reason) {
+    return PendingCellError(row, col, typed, reason);
+  });
   m_cnt.AttachGrid(m_pGrid);
   m_cnt.SetViewAppendMenu(ESF_MENU_GRID_PAGE, 0, -1);
   SetColorWindowBkgnd(-1);

@@ -242,6 +242,9 @@ IMPLEMENT_DYNAMIC(CWprowadzeniePozUzytkownikaPage, CSprawozdanieFinElementPageBa
 
 CWprowadzeniePozUzytkownikaPage::CWprowadzeniePozUzytkownikaPage(CComVktObject* object, CEsfXmlDialogAdapter* engine)
     : CSprawozdanieFinElementPageBase(object, engine, kUserPage), m_pGrid(new CEsfBaseEditGrid(ESF_SRC_ITEMS)) {
+  m_pGrid->SetRefusalText([this](ROWCOL row, ROWCOL col, const CString& typed, const std::string& reason) {
+    return PendingCellError(row, col, typed, reason);
+  });
   m_cnt.AttachGrid(m_pGrid);
   m_cnt.SetConfig(&kUserList, kUserColumns, int(std::size(kUserColumns)), kUserTables, 1,
                   object ? object->GetInstance() : nullptr, "Esf.Wprowadzenie.PozycjeUzytkownika");
@@ -293,19 +296,21 @@ bool CWprowadzeniePozUzytkownikaPage::CommitPendingEdit(EsfFieldError& problem) 
   CString typed;
   std::string reason;
   if (m_pGrid->CommitPendingEdit(m_cnt, row, col, typed, reason)) return true;
+  problem = MakeFieldError(PendingCellError(row, col, typed, reason), kUserPage, ESF_CTRL_GRID);
+  return false;
+}
+
+std::string CWprowadzeniePozUzytkownikaPage::PendingCellError(ROWCOL row, ROWCOL col, const CString& typed,
+                                                              const std::string& reason) {
   // The list's columns follow its key ("Id") in kUserColumns.
   const int column = m_pGrid->ColumnOf(col) + 1;
   // The title as the row shows it: a new row's is not in the rows yet.
   std::string title = TextOf(m_pGrid->GetValueFromRow(row, _variant_t(kUserColumns[1].szSelect)));
   for (ROWCOL c = 1; title.empty() && c <= m_pGrid->GetColCount(); ++c)
     if (m_pGrid->ColumnOf(c) == 0) title = m_pGrid->GetValueRowCol(row, c).str();
-  problem = MakeFieldError(CEsfBaseEditGrid::PendingCellText(typed,
-                                                             column > 0 && column < int(std::size(kUserColumns))
-                                                                 ? std::string(kUserColumns[column].szCaption)
-                                                                 : std::string(),
-                                                             title, reason),
-                           kUserPage, ESF_CTRL_GRID);
-  return false;
+  return CEsfBaseEditGrid::PendingCellText(
+      typed, column > 0 && column < int(std::size(kUserColumns)) ? std::string(kUserColumns[column].szCaption) : "",
+      title, reason);
 }
 
 void CWprowadzeniePozUzytkownikaPage::SetCtrlRecordset(int, _Recordset* recordset) {

@@ -154,6 +154,9 @@ class CWprowadzeniePozUzytkownikaPage : public CSprawozdanieFinElementPageBase {
   CEsfBaseEditGrid* GetGrid() const { return m_pGrid; }
 
  private:
+  // A refused cell as the window names it: its text, column and position.
+  std::string PendingCellError(ROWCOL row, ROWCOL col, const CString& typed, const std::string& reason);
+
   CEditCnt m_cnt;
   CEsfBaseEditGrid* m_pGrid;  // owned by the container
   std::unique_ptr<CListHandler> m_pHandler;

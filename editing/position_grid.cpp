@@ -35,7 +35,81 @@ bool CEsfBaseEditGrid::CommitPendingEdit(CBaseCnt& cnt, ROWCOL& row, ROWCOL& col
   // The editor has handed its text to the row being edited: the value refused is the one the cell holds.
   if (typed.IsEmpty() && row && col) typed = GetValueRowCol(row, col);
   reason = RefusalReason(col, typed);
+  // The row is stored whole: the value refused may stand in another of its cells than the current one.
+  if (reason.empty() && row) {
+    ROWCOL other = 0;
+    CString held;
+    std::string why;
+    if (RefusedCell(row, other, held, why)) {
+      col = other;
+      typed = held;
+      reason = std::move(why);
+    }
+  }
   return false;
+}
+
+bool CEsfBaseEditGrid::RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std::string& reason) {
+  for (ROWCOL c = 1; c <= GetColCount(); ++c) {
+    const CString held = GetValueRowCol(row, c);
+    if (std::string why = LengthRefusal(c, held); !why.empty()) {
+      col = c;
+      typed = held;
+      reason = std::move(why);
+      return true;
+    }
+  }
+  return false;
+}
+
+void CEsfBaseEditGrid::ShowCellRefusal(ROWCOL row, ROWCOL col, const CString& typed) {
+  const std::string reason = RefusalReason(col, typed);
+  UiTip tip;
+  tip.kind = UiTipKind::ControlError;
+  tip.anchor = GridWnd() ? GridWnd()->GetSafeHwnd() : nullptr;
+  tip.title = "Błąd";
+  tip.text = m_refusalText ? m_refusalText(row, col, typed, reason) : PendingCellText(typed, "", "", reason);
+  tip.icon = MB_ICONHAND;
+  UiShowTip(tip);
+}
+
+void CEsfBaseEditGrid::OnUpdateFailed(const CString& message) {
+  // The platform's text names the field by its column in the recordset: the page names the cell as a
+  // person sees it.
+  ROWCOL col = 0;
+  CString typed;
+  std::string reason;
+  const ROWCOL row = GetEditRow();
+  if (!m_refusalText || row == GX_INVALID) {
+    CEditGrid::OnUpdateFailed(message);
+    return;
+  }
+  // A refusal no field explains is said at the cell the person left.
+  if (!RefusedCell(row, col, typed, reason)) {
+    ROWCOL current = 0;
+    if (!GetCurrentCell(&current, &col)) col = 1;
+    typed = GetValueRowCol(row, col);
+  }
+  CEditGrid::OnUpdateFailed(CString(m_refusalText(row, col, typed, reason).c_str()));
+}
+
+std::string CEsfBaseEditGrid::LengthRefusal(ROWCOL col, const CString& typed) {
+  try {
+    _Recordset* rs = OnGetRecordset();
+    const short field = GetFieldFromCol(col);
+    if (!rs || field < 0) return std::string();
+    FieldPtr f = rs->GetFields()->GetItem(LONG(field));
+    const DataTypeEnum type = f->GetType();
+    const LONG size = f->GetDefinedSize();
+    const size_t length = typed.Wide().size();
+    if ((type == adVarChar || type == adVarWChar || type == adChar || type == adWChar) && size > 0 &&
+        length > size_t(size))
+      return "może mieć co najwyżej " + std::to_string(size) + " znaków, a ma " + std::to_string(length);
+    return std::string();
+  } catch (const _com_error&) {
+    // Without its field nothing is known to be refused there.
+    return std::string();
+  }
 }
 
 std::string CEsfBaseEditGrid::RefusalReason(ROWCOL col, const CString& typed) {
@@ -74,9 +148,12 @@ std::string CEsfBaseEditGrid::PendingCellText(const CString& typed, const std::s
   std::wstring text = typed.Wide();
   if (text.size() > kShown) text = text.substr(0, kShown) + L"…";
   const size_t first = row.find_first_not_of(' ');
+  // A row is named by its title, shortened as the value is: the message stays one line a person reads.
+  std::wstring name = _com_util::FromUtf8(first == std::string::npos ? "" : row.substr(first).c_str());
+  if (name.size() > kShown) name = name.substr(0, kShown) + L"…";
   return "Wartość \"" + _com_util::ToUtf8(text) + "\" w kolumnie \"" + column + "\" pozycji \"" +
-         (first == std::string::npos ? std::string() : row.substr(first)) + "\" nie została przyjęta" +
-         (reason.empty() ? std::string() : ": " + reason) + ". Popraw ją albo usuń.";
+         _com_util::ToUtf8(name) + "\" nie została przyjęta" + (reason.empty() ? std::string() : ": " + reason) +
+         ". Popraw ją albo usuń.";
 }
 
 void CEsfBaseEditGrid::ClearErrors() {
@@ -301,8 +378,11 @@ BOOL CEsfRecordsetEditGrid::OnValidateCell(ROWCOL row, ROWCOL col) {
   editor->GetCurrentText(text);
   std::wstring value = Trim(text.Wide());
   for (LONG l = IsIntegerType(level.vt) ? VariantToLongOr(level, 1) : 1; l > 1; --l) value.insert(0, L"   ");
-  // A title the row cannot hold stays typed in its cell, refused.
-  if (!SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()))) return FALSE;
+  // A title the row cannot hold stays typed in its cell, refused, and the grid says why.
+  if (!SetValueToRow(row, _variant_t(LONG(GetCfgIndexForColumn(col))), _variant_t(value.c_str()))) {
+    ShowCellRefusal(row, col, text);
+    return FALSE;
+  }
   editor->SetCurrentText(CString(value));
   return TRUE;
 }

@@ -5,6 +5,7 @@
 // re-indents typed titles and clears single values.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "definitions/xmldef.h"
@@ -46,14 +47,29 @@ class CEsfBaseEditGrid : public CEditGrid {
   std::string RefusalReason(ROWCOL col, const CString& typed);
   static std::string PendingCellText(const CString& typed, const std::string& column, const std::string& row,
                                      const std::string& reason);
+  // How the page names a refused cell (its column's caption and its row's name): the text a row refused on
+  // leaving it shows, in place of the field's own.
+  using RefusalText =
+      std::function<std::string(ROWCOL row, ROWCOL col, const CString& typed, const std::string& reason)>;
+  void SetRefusalText(RefusalText text) { m_refusalText = std::move(text); }
+  void OnUpdateFailed(const CString& message) override;
 
  protected:
+  // Says at the grid why the cell's field cannot take what was typed into it, as the page names the cell.
+  void ShowCellRefusal(ROWCOL row, ROWCOL col, const CString& typed);
+
   int m_nSourceKind;
   int m_nLeading;
   EsfFieldErrors m_errors;
 
  private:
   bool HasError(const _variant_t& rowId, int column) const;
+  // Why the text field of the column cannot hold the text, by its length alone ("" for any other field).
+  std::string LengthRefusal(ROWCOL col, const CString& typed);
+  // The first cell of the row whose text is longer than its field holds.
+  [[nodiscard]] bool RefusedCell(ROWCOL row, ROWCOL& col, CString& typed, std::string& reason);
+
+  RefusalText m_refusalText;
 };
 
 class CEsfRecordsetEditGrid : public CEsfBaseEditGrid {

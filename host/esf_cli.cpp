@@ -42,13 +42,14 @@ const char kUsage[] =
     "  init [--db FILE]                    create a new host database (default: $XDG_DATA_HOME/esf/esf.db,\n"
     "                                      else ~/.local/share/esf/esf.db)\n";
 const char kUsageEnd[] =
-    "  help, -h, --help                    this text\n"
+    "  help, -h, --help                    this text; help COMMAND: that command's lines\n"
+    "  help WINDOW                         the controls of window WINDOW (7000, 26235, ...) and their steps\n"
     "  --version                           the version of esf\n"
     "exit status: 0 done, 1 failed or refused, 2 bad usage\n";
 
 std::string Failure(HRESULT hr) {
   std::string d = ErrorDescription();
-  return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
+  return d.empty() ? EsfCodeText(hr) : d;
 }
 
 // The registry file the command uses, and the --registry value that named it (empty when none did), for
@@ -295,6 +296,16 @@ bool EsfOpenDatabase(bool databaseGiven, const std::string& database, std::uniqu
   std::wstring message;
   const HRESULT hr = esf::host::HostDatabase::Open(path, db, &message);
   if (FAILED(hr)) {
+    const std::string file = _com_util::ToUtf8(path), folder = FolderOf(file);
+    struct stat st {};
+    // A database named in a folder that is not there: init would fail there too (it makes only the default
+    // file's folder), so the folder is what to make.
+    if (databaseGiven && hr == esf::host::HOSTDB_E_NOTFOUND && stat(folder.c_str(), &st) != 0 && errno == ENOENT) {
+      err << "esf: the database " << file << " cannot be there: its folder " << folder << " does not exist (mkdir -p "
+          << ShellWord(folder) << " makes it; then `esf --db " << ShellWord(database)
+          << " init` creates the database)\n";
+      return false;
+    }
     err << "esf: " << _com_util::ToUtf8(message) << "\n";
     // Nothing more is known of a file behind a folder that cannot be entered.
     if (hr == esf::host::HOSTDB_E_NOACCESS) return false;
@@ -318,15 +329,22 @@ std::string EsfNotRegistered() {
          " (run `" + EsfRegisterCommand() + "` first)";
 }
 
-bool EsfParseDay(const std::string& text) {
-  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return false;
+bool EsfParseDay(const std::string& text, std::string* why) {
+  auto refuse = [&](const std::string& reason) {
+    if (why) *why = "'" + text + "' " + reason;
+    return false;
+  };
+  if (text.size() != 10 || text[4] != '-' || text[7] != '-') return refuse("is no date of the form YYYY-MM-DD");
   int year = 0, month = 0, day = 0;
   if (!ParseWholeNumber<int>(text.substr(0, 4), 0, 9999, &year) ||
       !ParseWholeNumber<int>(text.substr(5, 2), 0, 99, &month) ||
       !ParseWholeNumber<int>(text.substr(8, 2), 0, 99, &day))
-    return false;
+    return refuse("is no date of the form YYYY-MM-DD");
+  // The calendar the module keeps dates in starts with the year 100.
+  if (year < 100) return refuse("is before 0100-01-01, the first day a date may be (up to 9999-12-31)");
   COleDateTime date;
-  return date.SetDate(year, month, day) == 0;
+  if (date.SetDate(year, month, day) != 0) return refuse("is no day of the calendar");
+  return true;
 }
 
 std::string EsfReadFailure(const std::string& path, int rc, size_t cap, const std::string& what) {
@@ -399,7 +417,30 @@ std::string DatabaseDamage(const std::wstring& database) {
 
 std::string EsfComFailure(const _com_error& e) {
   const _bstr_t d = e.Description();
-  return d.length() ? HrText(e.Error()) + ": " + _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : HrText(e.Error());
+  return d.length() ? _com_util::ToUtf8(static_cast<const wchar_t*>(d)) : EsfCodeText(e.Error());
+}
+
+std::string EsfCodeText(HRESULT hr) {
+  switch (static_cast<uint32_t>(hr)) {
+    case 0x80004005u:  // E_FAIL
+      return "the operation failed, and the module gave no reason";
+    case 0x8007000Eu:  // E_OUTOFMEMORY
+      return "there is not enough memory";
+    case 0x80070005u:  // E_ACCESSDENIED
+      return "this user may not do it";
+    case 0x80070057u:  // E_INVALIDARG
+      return "a value handed on was refused";
+    case 0x80020005u:  // DISP_E_TYPEMISMATCH
+      return "a value is of another kind than the one expected (text where a number belongs, or the like)";
+    case 0x8002000Au:  // DISP_E_OVERFLOW
+      return "a value is past the range of what holds it";
+    case 0x80040154u:  // REGDB_E_CLASSNOTREG
+      return EsfNotRegistered();
+    case 0x80040E14u:  // the database's refusal of a command
+      return "the database refused a command";
+    default:
+      return "a failure the module did not explain (" + HrText(hr) + ")";
+  }
 }
 
 std::string ErrorDescription() {
@@ -484,6 +525,11 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     }
     // `esf help COMMAND` shows that command's lines; a word that is no command is said to be none.
     if (!words.empty()) {
+      // `esf help WINDOW`: a window's controls, from the module's own template.
+      if (EsfIsWindowId(words[0])) {
+        if (words.size() > 1) return EsfUsageError(err, "unexpected argument '" + words[1] + "' for help");
+        return EsfHelpWindow(words[0], out, err);
+      }
       const std::string help = EsfCommandHelp(words[0]);
       if (help.empty()) return EsfUsageError(err, "'" + words[0] + "' is no command of esf");
       if (words.size() > 1) return EsfUsageError(err, "unexpected argument '" + words[1] + "' for help");
@@ -539,9 +585,12 @@ int EsfMain(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     return 1;
   }
   if (command == "unregister" && lstat(registry.c_str(), &st) != 0 && errno == ENOENT) {
-    // Nothing is registered there; a file made now would only hold nothing.
-    out << "nothing to unregister: " << registry << " does not exist\n";
-    return 0;
+    // Nothing is registered there, so the name is likely not the registry meant; a file made now would only
+    // hold nothing.
+    err << "esf: unregister: the registry " << registry
+        << " does not exist, so nothing is registered there: name the registry file the module was registered in "
+           "(--registry FILE)\n";
+    return 1;
   }
   std::string error;
   if (!RegistryUseFile(registry, &error)) {

@@ -54,8 +54,8 @@ std::string EsfNotRegistered();
 // The command that registers the module (or the module at that path) in the registry this command uses.
 std::string EsfRegisterCommand(const std::string& module = "");
 
-// Exactly YYYY-MM-DD of a day that exists.
-[[nodiscard]] bool EsfParseDay(const std::string& text);
+// Exactly YYYY-MM-DD of a day that exists (0100-01-01 to 9999-12-31); why, when given, says what it is not.
+[[nodiscard]] bool EsfParseDay(const std::string& text, std::string* why = nullptr);
 
 // Why esf cannot read the file at path from outside (rc as ReadWholeFile gives it), in one line: no such
 // file, a folder, not a regular file (a pipe, a device), larger than cap bytes, the most what may hold.
@@ -71,16 +71,24 @@ std::string EsfDefaultRegistryPath();
 std::string EsfChooseRegistry(bool given, const std::string& registry, std::ostream& err);
 // The module beside the program: <folder of the program>/../lib/libvestrano.so.
 std::string EsfDefaultModulePath();
+// `esf help WINDOW`: the controls of the window of that id, from its template in the module (or the
+// connector) beside esf, each with the steps that act on it; 1 when there is no such window.
+int EsfHelpWindow(const std::string& word, std::ostream& out, std::ostream& err);
+// Whether a word of `esf help` is a window's id rather than a command.
+bool EsfIsWindowId(const std::string& word);
 
 // The ProgIDs of the module's six classes, in the order of its object map.
 const std::vector<std::wstring>& EsfModuleProgIds();
 
 // The name of a failure code ("S_OK", "E_FAIL", ...) or its hexadecimal value.
 std::string HrText(HRESULT hr);
+// What a failure of that code means, in words, for a reason shown to a person where nothing else says why:
+// the code itself only for one esf has no words for.
+std::string EsfCodeText(HRESULT hr);
 // The thread's error description, if a failure left one; empty otherwise.
 std::string ErrorDescription();
 // A failed database call of esf's own, with the reason its exception carries (the table or column the
-// database did not find): "0x80040E14: no such column: sfe_Rodzaj".
+// database did not find: "no such column: sfe_Rodzaj"), or the code's words when it carries none.
 std::string EsfComFailure(const _com_error& e);
 
 // The folder a file of that path is in.

@@ -379,7 +379,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     // The date of drawing up goes into the approval-date window.
     const auto at = std::find(rest.begin(), rest.end(), "--date");
     if (at == rest.end() || at + 1 == rest.end()) return usage("approve needs --date YYYY-MM-DD");
-    if (!EsfParseDay(*(at + 1))) return usage("'" + *(at + 1) + "' is no date of the form YYYY-MM-DD");
+    if (std::string why; !EsfParseDay(*(at + 1), &why)) return usage(why);
     std::vector<std::string> steps = {"--dialog", std::to_string(kApprovalDialog) + ":set=" +
                                                       std::to_string(kApprovalDateEdit) + "=" + *(at + 1) + ",ok"};
     rest.erase(at, at + 2);

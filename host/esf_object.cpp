@@ -44,7 +44,7 @@ constexpr unsigned kObjectWindow = 31021, kPositionWindow = 31020;
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();
   if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = EsfNotRegistered();
-  return text.empty() ? "error " + HrText(hr) : text;
+  return text.empty() ? EsfCodeText(hr) : text;
 }
 
 bool SameName(const wchar_t* a, const wchar_t* b) {

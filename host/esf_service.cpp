@@ -27,7 +27,7 @@ namespace esf_service {
 
 std::string Failure(HRESULT hr) {
   std::string d = ErrorDescription();
-  return d.empty() ? HrText(hr) : HrText(hr) + ": " + d;
+  return d.empty() ? EsfCodeText(hr) : d;
 }
 
 [[nodiscard]] bool ParseNumber(const std::string& text, long* value) {

@@ -199,7 +199,14 @@ int EsfSettingMain(const std::vector<std::string>& args, std::ostream& out, std:
       RegCloseKey(key);
     }
     if (rc != ERROR_SUCCESS) {
-      err << "esf: " << setting->name << " cannot be written to " << registry << " (error " << rc << ")\n";
+      // The registry's own words for why (the file's folder, a full disk, a damaged file), not its number.
+      const std::string why = RegistryLastError();
+      err << "esf: " << setting->name << " cannot be written to " << registry << ": "
+          << (!why.empty()                   ? why
+              : rc == ERROR_REGISTRY_CORRUPT ? std::string("the registry file is damaged")
+              : rc == ERROR_ACCESS_DENIED    ? std::string("this user may not write it")
+                                             : std::string("the registry refused the change"))
+          << "\n";
       DiskFullNote(registry, err);
       return 1;
     }

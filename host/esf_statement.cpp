@@ -47,8 +47,7 @@ const char kUsage[] =
 std::string Failure(HRESULT hr) {
   std::string text = ErrorDescription();
   if (text.empty() && hr == REGDB_E_CLASSNOTREG) text = EsfNotRegistered();
-  // The code only where nothing says in words what went wrong.
-  return text.empty() ? "error " + HrText(hr) : text;
+  return text.empty() ? EsfCodeText(hr) : text;
 }
 
 // The module's questions get the answer that changes nothing; everything shown goes to err.
@@ -219,7 +218,11 @@ int RunList(Session& s, std::ostream& out, std::ostream& err) {
     }
     return 0;
   } catch (const _com_error& e) {
-    err << "esf: the statements cannot be read: " << EsfComFailure(e) << "\n";
+    // A table or column the database lost is said as the damage it is, with what is missing.
+    if (const std::string damage = DatabaseDamage(s.list.db->Path()); !damage.empty())
+      err << "esf: " << damage << "\n";
+    else
+      err << "esf: the statements cannot be read: " << EsfComFailure(e) << "\n";
     return 1;
   }
 }

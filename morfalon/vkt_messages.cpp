@@ -29,8 +29,25 @@ std::string VktMessageText(HRESULT code) {
     std::string text = f(code);
     if (!text.empty()) return text;
   }
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "Błąd 0x%08X.", static_cast<unsigned>(code));
+  // Words a person can act on for the codes that reach a person bare; the code itself only beside words, for
+  // whoever the person asks for help.
+  switch (static_cast<unsigned>(code)) {
+    case 0x80004005u:  // E_FAIL
+      return "Operacja nie powiodła się. Spróbuj ponownie.";
+    case 0x8007000Eu:  // E_OUTOFMEMORY
+      return "Zabrakło pamięci. Zamknij inne programy i spróbuj ponownie.";
+    case 0x80070005u:  // E_ACCESSDENIED
+      return "Brak uprawnień do wykonania operacji.";
+    case 0x80020005u:  // DISP_E_TYPEMISMATCH
+      return "Wartość jest innego rodzaju, niż oczekiwano (np. tekst w miejscu liczby lub daty). Popraw ją.";
+    case 0x8002000Au:  // DISP_E_OVERFLOW
+      return "Wartość wykracza poza zakres, jaki może przyjąć. Popraw ją.";
+    default:
+      break;
+  }
+  char buf[128];
+  std::snprintf(buf, sizeof buf, "Operacja nie powiodła się (kod 0x%08X). Spróbuj ponownie.",
+                static_cast<unsigned>(code));
   return buf;
 }
 

@@ -185,6 +185,14 @@ HRESULT CCoSprawozdanieFinElement::QueryCompanyData(CCoSprawozdanieFinElement* e
 
     _ConnectionPtr connection = VktRequireConnection(S_OK, CRtInstance::GetConnectionSelect());
     rs = AdoBoundQuery(connection, v10E ? kCompanyData10E : kCompanyData, {_variant_t(header)});
+    // Without the company's record the introduction has no unit to name: said so, not a recordset's "no
+    // current record" once the window reads it.
+    if (rs->GetBOF() && rs->GetadoEOF()) {
+      rs = nullptr;
+      return Refuse(E_FAIL,
+                    "Nie można wyliczyć Wprowadzenia: w danych programu brak danych firmy (nazwy, NIP-u i adresu "
+                    "jednostki). Wprowadź dane firmy i wylicz element ponownie.");
+    }
     return S_OK;
   });
 }

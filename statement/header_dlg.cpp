@@ -423,6 +423,21 @@ BOOL CSprawozdanieFinHeaderDlg::BeforeUpdate() {
   return FALSE;
 }
 
+HRESULT CSprawozdanieFinHeaderDlg::ValidateObject() {
+  const HRESULT hr = CVktObjectPropertyDlg::ValidateObject();
+  CComVktObject* object = GetObject();
+  if (m_page.GetNameFailure().IsEmpty() || !object) return hr;
+  CObjErrorInfoArray* errors = object->GetErrorList();
+  for (INT i = 0; i < errors->GetSize(); ++i) {
+    VKT_OBJECT_ERROR_INFO& entry = errors->GetAt(i);
+    if (entry.nTemplateId == ESF_HEADER_PAGE && entry.nCtrlId == ESF_IDC_NAZWA) {
+      entry.strText = m_page.GetNameFailure().GetString();
+      return FAILED(hr) ? hr : E_FAIL;
+    }
+  }
+  return hr;
+}
+
 void CSprawozdanieFinHeaderDlg::AddFlexConstraints() {
   GetFlex().AddFlexConstraint(VKT_IDC_PROPERTYTAB, FLX_EXPANDRIGHT | FLX_EXPANDDOWN);
   GetFlex().AddFlexConstraint(IDC_PAGE_FRAME, FLX_EXPANDRIGHT | FLX_EXPANDDOWN);

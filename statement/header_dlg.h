@@ -77,6 +77,8 @@ class CSprawozdanieFinHeaderDlg : public CVktObjectPropertyDlg {
   void AddFlexConstraints() override;
   // The framework goes on after a page's failed save: a parts grid that could not be read stops it.
   BOOL BeforeUpdate() override;
+  // A name the page could not take leaves the header's name empty: its own reason, not "give a name".
+  [[nodiscard]] HRESULT ValidateObject() override;
 
   CSprawozdanieFinHeaderPodstPage& GetBasicPage() { return m_page; }
 

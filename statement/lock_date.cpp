@@ -34,13 +34,25 @@
   return VktComCall([&]() -> HRESULT {
     CComPtr<IHostFiscalYear> year;
     if (FAILED(instance->QueryInterface(IID_IHostFiscalYear, reinterpret_cast<void**>(&year))) || !year) return E_FAIL;
+    // Whatever keeps the lock date from being read, the person is told which setting to look at, never a
+    // code or the database's words.
+    auto unreadable = [](const std::wstring& what) {
+      return ReportErrorText(GUID_NULL, IID_NULL, ESF_E_LOCK_DATE_UNREADABLE,
+                             L"Nie można sprawdzić, czy okres e-Sprawozdania nie jest zablokowany: " + what +
+                                 L" Popraw datę blokady okresu (bl_BlokadaKlv) w ustawieniach programu albo ją usuń.");
+    };
     _variant_t lock;
     HRESULT hr = ReadLockDateParam(instance, context, &lock);
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) return unreadable(L"nie można odczytać daty blokady okresu.");
     if (VariantIsNull(lock)) return S_OK;
     _variant_t asDate;
-    hr = VariantChangeType(&asDate, &lock, 0, VT_DATE);
-    if (FAILED(hr)) return hr;
+    if (FAILED(VariantChangeType(&asDate, &lock, 0, VT_DATE))) {
+      _variant_t text;
+      const bool shown = SUCCEEDED(VariantChangeType(&text, &lock, 0, VT_BSTR)) && text.bstrVal;
+      return unreadable(shown
+                            ? L"data blokady okresu „" + std::wstring(text.bstrVal).substr(0, 60) + L"” nie jest datą."
+                            : std::wstring(L"data blokady okresu nie jest datą."));
+    }
     return COleDateTime(date) <= COleDateTime(asDate.date) ? ESF_E_PERIOD_LOCKED : S_OK;
   });
 }

@@ -11,6 +11,8 @@
 
 // The date lies on or before the host's lock date.
 constexpr HRESULT ESF_E_PERIOD_LOCKED = HR(0x80040F99);
+// The lock date the host holds cannot be read, or is no date: the error information says which and what to do.
+constexpr HRESULT ESF_E_LOCK_DATE_UNREADABLE = HR(0x800418CC);
 // The host parameter that holds the lock date, and its field.
 constexpr LONG ESF_PARAM_LOCK_DATE = 240;
 inline constexpr wchar_t kLockDateField[] = L"bl_BlokadaKlv";
@@ -19,7 +21,8 @@ constexpr LONG ESF_LOCK_DATE_CONTEXT = -999;
 
 // S_OK when date is not locked; ESF_E_PERIOD_LOCKED when it is on or before the lock date (the time
 // of day counts: equal moments are locked). E_POINTER without host; E_FAIL when the host does not
-// offer its fiscal-year interface; the host's and ADO's failures unchanged.
+// offer its fiscal-year interface; ESF_E_LOCK_DATE_UNREADABLE, with its reason, when the lock date cannot be
+// read or is no date.
 [[nodiscard]] HRESULT CheckLockDate(IVktInstance* instance, LONG context, DATE date);
 
 // The lock date field of parameter 240 (VT_NULL when nothing is locked). The ERP host is asked with

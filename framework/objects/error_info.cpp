@@ -112,6 +112,8 @@ HRESULT ReportErrorV(REFCLSID clsid, REFIID iid, HRESULT code, const std::vector
     case 0x800415B6:
     case 0x800417D4:
     case 0x80041826:
+    // The statement's lock date that cannot be read: its own text names the setting to correct.
+    case 0x800418CC:
     case 0x80070005:
     case static_cast<uint32_t>(VKT_E_QUERYBOUND):
       return code;

@@ -158,6 +158,7 @@ bool Formula::Evaluate(const YearTotals& year, Grosze* out) const {
     }
     Wide value = 0;
     for (const YearTotals::value_type* account : matched) {
+      if (account->second.beyondRange) return false;
       value += FigureOf(term.figure, account->second);
       if (!inRange(value)) return false;
     }

@@ -31,6 +31,8 @@ inline constexpr Grosze kMaxAmount = INT64_MAX / 100;
 struct AccountTotals {
   Grosze openingDebit = 0, openingCredit = 0;
   Grosze debit = 0, credit = 0;
+  // A sum of its postings or balances past what a whole number of grosze holds: any figure of it is too.
+  bool beyondRange = false;
 };
 // By account number; std::map keeps numbers sorted, so a prefix is a contiguous range.
 using YearTotals = std::map<std::wstring, AccountTotals>;

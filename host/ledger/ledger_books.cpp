@@ -18,6 +18,29 @@ Grosze ToGrosze(const _variant_t& value) {
   return whole.llVal;
 }
 
+// The database sums the amounts in two parts, the billions of grosze and the rest, so that no sum of the books
+// overflows there ("integer overflow" is no reason a person can act on); put together, a sum past what a whole
+// number of grosze holds marks the account instead, and a position that takes it is refused naming itself.
+constexpr Grosze kSplit = 1000000000;
+
+[[nodiscard]] bool Joined(const _variant_t& high, const _variant_t& low, Grosze* out) {
+  const __int128 sum = __int128(ToGrosze(high)) * kSplit + ToGrosze(low);
+  if (sum > INT64_MAX || sum < INT64_MIN) return false;
+  *out = Grosze(sum);
+  return true;
+}
+
+// The select of an account's sums: each amount column of rows (an account and those amounts, in whole grosze)
+// summed in its two parts.
+std::wstring SplitSums(const std::wstring& rows, int amounts) {
+  std::wstring sql = L"SELECT a";
+  for (int i = 1; i <= amounts; ++i) {
+    const std::wstring column = L"g" + std::to_wstring(i);
+    sql += L", SUM(" + column + L" / 1000000000), SUM(" + column + L" % 1000000000)";
+  }
+  return sql + L" FROM (" + rows + L") GROUP BY a";
+}
+
 [[nodiscard]] bool ReadYear(_Recordset* rs, FiscalYear* out) {
   if (rs->GetState() != adStateOpen || rs->GetadoEOF()) return false;
   out->id = VariantToLong(rs->GetCollect(_variant_t(L"robr_Id")));
@@ -36,8 +59,10 @@ void AddSums(_Connection* connection, const std::wstring& sql, LONG yearId, cons
     const auto account = numbers.find(VariantToLong(rs->GetCollect(_variant_t(LONG(0)))));
     if (account == numbers.end()) continue;
     AccountTotals& totals = (*out)[account->second];
-    totals.*first += ToGrosze(rs->GetCollect(_variant_t(LONG(1))));
-    if (second) totals.*second += ToGrosze(rs->GetCollect(_variant_t(LONG(2))));
+    if (!Joined(rs->GetCollect(_variant_t(LONG(1))), rs->GetCollect(_variant_t(LONG(2))), &(totals.*first)) ||
+        (second &&
+         !Joined(rs->GetCollect(_variant_t(LONG(3))), rs->GetCollect(_variant_t(LONG(4))), &(totals.*second))))
+      totals.beyondRange = true;
   }
 }
 
@@ -92,16 +117,19 @@ _variant_t NullValue() {
         numbers[VariantToLong(accounts->GetCollect(_variant_t(LONG(0))))] =
             VariantText(accounts->GetCollect(_variant_t(LONG(1))));
     AddSums(connection,
-            L"SELECT bo_IdKonta, SUM(CAST(ROUND(bo_Wn * 100) AS INTEGER)), SUM(CAST(ROUND(bo_Ma * 100) AS INTEGER)) "
-            L"FROM ks_BilansOtwarcia WHERE bo_IdRoku = ? GROUP BY bo_IdKonta",
+            SplitSums(L"SELECT bo_IdKonta AS a, CAST(ROUND(bo_Wn * 100) AS INTEGER) AS g1, "
+                      L"CAST(ROUND(bo_Ma * 100) AS INTEGER) AS g2 FROM ks_BilansOtwarcia WHERE bo_IdRoku = ?",
+                      2),
             yearId, numbers, out, &AccountTotals::openingDebit, &AccountTotals::openingCredit);
     AddSums(connection,
-            L"SELECT zap_IdKontaWn, SUM(CAST(ROUND(zap_Kwota * 100) AS INTEGER)) FROM ks_Zapis WHERE zap_IdRoku = ? "
-            L"GROUP BY zap_IdKontaWn",
+            SplitSums(L"SELECT zap_IdKontaWn AS a, CAST(ROUND(zap_Kwota * 100) AS INTEGER) AS g1 FROM ks_Zapis "
+                      L"WHERE zap_IdRoku = ?",
+                      1),
             yearId, numbers, out, &AccountTotals::debit, nullptr);
     AddSums(connection,
-            L"SELECT zap_IdKontaMa, SUM(CAST(ROUND(zap_Kwota * 100) AS INTEGER)) FROM ks_Zapis WHERE zap_IdRoku = ? "
-            L"GROUP BY zap_IdKontaMa",
+            SplitSums(L"SELECT zap_IdKontaMa AS a, CAST(ROUND(zap_Kwota * 100) AS INTEGER) AS g1 FROM ks_Zapis "
+                      L"WHERE zap_IdRoku = ?",
+                      1),
             yearId, numbers, out, &AccountTotals::credit, nullptr);
     return S_OK;
   } catch (const _com_error& e) {

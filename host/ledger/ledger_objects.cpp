@@ -101,6 +101,22 @@ std::string ReadOnlyRefusal(_Connection* cn, std::wstring sql) {
   return why;
 }
 
+// How many columns the rows of a read-only SELECT have (0 when that cannot be told without running it whole):
+// a list shows the second of them for the first, and a select of one column would fail only once shown.
+LONG SelectColumns(_Connection* cn, std::wstring sql) {
+  static const std::wstring placeholder = L"{filtr}";
+  for (size_t at = sql.find(placeholder); at != std::wstring::npos; at = sql.find(placeholder, at))
+    sql.replace(at, placeholder.size(), L"1 = 1");
+  while (!sql.empty() && (std::iswspace(sql.back()) || sql.back() == L';')) sql.pop_back();
+  try {
+    _RecordsetPtr rs = QueryRecords(cn, L"SELECT * FROM (" + sql + L") LIMIT 0");
+    return rs ? rs->GetFields()->GetCount() : 0;
+  } catch (const _com_error&) {
+    // A select that fails only when it runs is told in its field's tip by the window, as before.
+    return 0;
+  }
+}
+
 const ValueColumn* FindColumn(bool position, const std::wstring& name) {
   const ValueColumn* first = position ? std::begin(kPositionColumns) : std::begin(kObjectColumns);
   const ValueColumn* last = position ? std::end(kPositionColumns) : std::end(kObjectColumns);
@@ -304,6 +320,10 @@ void ObjectDefinitionRecords::Field(int line, const std::vector<std::wstring>& f
       // The window runs the text whole: what follows the first statement would run with it.
       Error(line, "a field of kind " + std::to_string(kind) +
                       " needs a select of (id, text) rows, one read-only SELECT: " + why);
+      ok = false;
+    } else if (const LONG columns = kind == 15 || sql.empty() ? 0 : SelectColumns(cn_, sql); columns == 1) {
+      Error(line, "a field of kind " + std::to_string(kind) +
+                      " needs a select of (id, text) rows: its SELECT gives one column, the id and the text are two");
       ok = false;
     }
   } else if (kind == 8) {

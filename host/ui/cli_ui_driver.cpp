@@ -230,6 +230,12 @@ void CCommandLineUiDriver::Report(std::ostream& err, const std::string& command,
     err << "esf: " << command << ": " << why << "\n";
   for (const Script& s : scripted_)
     if (s.given) err << "esf: " << s.option << " was not used: window " << s.id << " did not open\n";
+  // An answer left over was meant for a question the command never asked: whoever wrote it should know.
+  if (answers_ > 0)
+    err << "esf: "
+        << (answers_ == 1 ? std::string("the last --answer was")
+                          : "the last " + std::to_string(answers_) + " --answer values were")
+        << " not used: the command asked fewer questions than answers were given\n";
 }
 
 void CCommandLineUiDriver::ShowTip(const UiTip& tip) {

@@ -21,6 +21,7 @@
 #include "platform/base/text_lines.h"
 #include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
+#include "platform/grid/gxbrowse.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/dlgtemplate.h"
 #include "platform/mfc/ui_actions.h"
@@ -176,10 +177,11 @@ CScriptedUiDriver::DialogScript::Step PathStep(const std::string& verb, const st
       done = UiClick(control);
     if (!done) {
       // An item the list does not hold: the items there are.
-      const std::string missing = !control           ? std::string()
-                                  : verb == "pick"   ? UiMissingItem(control, arg)
-                                  : verb == "select" ? UiMissingIndex(control, index)
-                                                     : std::string();
+      const std::string missing = !control                             ? std::string()
+                                  : verb == "pick"                     ? UiMissingItem(control, arg)
+                                  : verb == "select"                   ? UiMissingIndex(control, index)
+                                  : verb == "set" && UiCanAct(control) ? UiWhatItTakes(control)
+                                                                       : std::string();
       error = verb + " " + PathText(path) +
               (!missing.empty() ? ": " + missing
                : control        ? ": the control refused"
@@ -223,10 +225,16 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
                    std::to_string(numbers[k]);
       }
       const std::string why = grid && grid->IsReadOnly() ? UiReadOnlyReason(UiGridWindow(control)) : std::string();
+      // A row left with values its record refused keeps the current cell there: the module said why.
+      const auto* browser = dynamic_cast<const CGXBrowserGrid*>(grid);
+      const bool held = verb == "cell" && browser && browser->IsRecordDirty();
       error = verb + " " + PathText(path) + "=" + arg +
               (!beyond.empty()              ? beyond
                : grid && grid->IsReadOnly() ? ": the grid cannot be changed" + (why.empty() ? "" : " (" + why + ")")
-                                            : std::string(": no grid there, or it refused"));
+               : held ? ": the grid kept the current cell on row " + std::to_string(browser->GetEditRow()) +
+                            ", whose values it refused"
+               : !grid ? std::string(": no grid there")
+                       : std::string(": the grid refused"));
     }
     return done;
   };
@@ -288,6 +296,8 @@ constexpr size_t kMaxStepFileBytes = 1024 * 1024;
     *error = EsfReadFailure(path, rc, kMaxStepFileBytes, "a file of dialog steps");
     return false;
   }
+  // Editors of another system begin a UTF-8 file with a byte-order mark: it is no part of the first step.
+  if (text.rfind("\xEF\xBB\xBF", 0) == 0) text.erase(0, 3);
   TextLines lines(text);
   size_t number = 0;
   for (std::string_view line; lines.Next(&line);)

@@ -212,6 +212,28 @@ std::string UiMissingIndex(HWND control, int index) {
               : "; it holds " + std::to_string(count) + " items (indexes 0 to " + std::to_string(count - 1) + ")");
 }
 
+std::string UiWhatItTakes(HWND control) {
+  const Kind kind = KindOf(control);
+  const std::string id = std::to_string(GetDlgCtrlID(control));
+  const DWORD style = DWORD(GetWindowLongPtr(control, GWL_STYLE));
+  if ((kind == Kind::ComboBox && IsDropList(control)) || kind == Kind::ListBox) {
+    std::string offered;
+    for (const std::string& item : UiItems(control)) offered += (offered.empty() ? "\"" : ", \"") + item + "\"";
+    return std::string(kind == Kind::ListBox ? "a list" : "a drop-down list") +
+           " takes no typed text, only one of its items (pick=" + id + "=ITEM or select=" + id + "=INDEX)" +
+           (offered.empty() ? "; it holds no items" : ": " + offered);
+  }
+  if (kind == Kind::Button) {
+    const DWORD type = style & BS_TYPEMASK;
+    if (type == BS_CHECKBOX || type == BS_AUTOCHECKBOX || type == BS_3STATE || type == BS_AUTO3STATE)
+      return "a check box takes no typed text: check=" + id + " (tak) or uncheck=" + id + " (nie)";
+    if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) return "a radio button takes no typed text: click=" + id;
+    return "a button takes no typed text: click=" + id;
+  }
+  if (kind == Kind::Static) return "a label takes no typed text";
+  return "";
+}
+
 LPARAM UiItemData(HWND control, int index) {
   HWND__* r = Rec(control);
   if (!r) return 0;

@@ -70,6 +70,9 @@ std::vector<std::string> UiItems(HWND control);
 // the item is there (the control refused for another reason), or the control is no list.
 std::string UiMissingItem(HWND control, const std::string& text);
 std::string UiMissingIndex(HWND control, int index);
+// What a control that takes no typed text takes instead, as the steps that reach it: a drop-down list its
+// items by pick, a check box or radio button check and uncheck or click. "" for a control that types.
+std::string UiWhatItTakes(HWND control);
 LPARAM UiItemData(HWND control, int index);
 // Text of the current item of a combo box, list box or tab control ("" with none).
 std::string UiSelectedText(HWND control);

@@ -99,9 +99,14 @@ Script& Script::SetText(int id, std::string text) {
   steps.push_back([id, text](HWND dlg, std::string& err) {
     HWND c = UiFindControl(dlg, id);
     if (!c) return err = Describe(GetDialogTemplateId(dlg), "no control", id), false;
-    if (!UiSetText(c, text))
-      return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id) + Unreachable(c) + ReadOnly(c),
+    if (!UiSetText(c, text)) {
+      // A control that takes no typing says what it takes instead (its items, check or uncheck); one that cannot
+      // be reached takes nothing now, and its reason is said.
+      const std::string takes = UiCanAct(c) ? UiWhatItTakes(c) : std::string();
+      return err = Describe(GetDialogTemplateId(dlg), "cannot type into control", id) + Unreachable(c) + ReadOnly(c) +
+                   (takes.empty() ? "" : ": " + takes),
              false;
+    }
     return true;
   });
   return *this;

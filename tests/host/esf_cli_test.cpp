@@ -101,7 +101,33 @@ TEST_F(EsfTest, AFolderWhereAFileGoesIsNamed) {
   EXPECT_EQ(Run({"--db", dir_ + "/plik/esf.db", "init"}), 1);
   EXPECT_EQ("esf: cannot create the database " + dir_ + "/plik/esf.db: the folder " + dir_ + "/plik is not a folder\n",
             err_.str());
+  // A command on a database there names the missing folder too, not an init that would fail.
+  {
+    out_.str("");
+    err_.str("");
+    EXPECT_EQ(EsfRun({"--db", dir_ + "/brak/esf.db", "list"}, out_, err_), 1);
+    EXPECT_EQ("esf: the database " + dir_ + "/brak/esf.db cannot be there: its folder " + dir_ +
+                  "/brak does not exist (mkdir -p " + dir_ + "/brak makes it; then `esf --db " + dir_ +
+                  "/brak/esf.db init` creates the database)\n",
+              err_.str());
+  }
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/brak"));
+}
+
+// `esf help WINDOW` lists the controls of the window's template, each with the steps that reach it; a number
+// that is no window of the module is refused.
+TEST_F(EsfTest, HelpOfAWindowListsItsControls) {
+  ASSERT_EQ(Run({"help", "26234"}), 0) << err_.str();
+  for (const char* line : {"window 26234 \"Podstawowe\"", "\n  154\ttext \"&Nazwa:\": set=154=TEXT\n",
+                           "\n  3007\tdrop-down list \"&Typ:\": pick=3007=ITEM, select=3007=INDEX\n",
+                           "\n  7046\tradio button \"K&AS - Krajowa Administracja Skarbowa\": click=7046\n",
+                           "\n  26001\tgrid \"&Elementy e-Sprawozdania\": cell=26001=ROW:COL,"})
+    EXPECT_NE(out_.str().find(line), std::string::npos) << line << "\n" << out_.str();
+  ASSERT_EQ(Run({"help", "26244"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("\n  7025\tfile name \"&Plik:\": set=7025=PATH\n"), std::string::npos) << out_.str();
+  EXPECT_NE(out_.str().find("\n  1\tbutton \"OK\": ok (or click=1)\n"), std::string::npos) << out_.str();
+  EXPECT_EQ(Run({"help", "99"}), 1);
+  EXPECT_EQ(0u, err_.str().rfind("esf: help 99: no window 99 in the module or the connector", 0)) << err_.str();
 }
 
 TEST_F(EsfTest, DamagedRegistryIsNamedAndLeftAlone) {
@@ -171,7 +197,8 @@ TEST_F(EsfTest, HelpVersionAndUsageErrors) {
       {{"export", "x", "f.xml"}, 2, "", "export needs the ID of a statement (a number from 1)"},
       {{"approve", "1"}, 2, "", "approve needs --date YYYY-MM-DD"},
       {{"list", "extra"}, 2, "", "unexpected argument 'extra' for list"},
-      {{"approve", "1", "--date", "2021-02-30"}, 2, "", "'2021-02-30' is no date of the form YYYY-MM-DD"},
+      {{"approve", "1", "--date", "2021-02-30"}, 2, "", "'2021-02-30' is no day of the calendar"},
+      {{"approve", "1", "--date", "2021-2-3"}, 2, "", "'2021-2-3' is no date of the form YYYY-MM-DD"},
       {{"import", "a.xml", "--dialog", "3001:ok"}, 2, "", "--dialog 3001:ok: no window 3001 opens in this command"},
       {{"object", "new", "UMOWA", "--dialog", "7000:ok"}, 2, "", "no window 7000 opens in this command"},
   };
@@ -358,8 +385,11 @@ TEST_F(EsfTest, GlobalOptionsAreTakenAnywhere) {
 }
 
 TEST_F(EsfTest, UnregisterOfAMissingRegistryMakesNoFile) {
-  EXPECT_EQ(RunWithRegistry("unregister", Module()), 0) << err_.str();
-  EXPECT_NE(out_.str().find("nothing to unregister"), std::string::npos) << out_.str();
+  EXPECT_EQ(RunWithRegistry("unregister", Module()), 1) << err_.str();
+  EXPECT_EQ("esf: unregister: the registry " + registry_ +
+                " does not exist, so nothing is registered there: name the registry file the module was registered "
+                "in (--registry FILE)\n",
+            err_.str());
   EXPECT_FALSE(std::filesystem::exists(registry_));
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/conf"));
 }

@@ -467,7 +467,8 @@ TEST_P(EsfFullDiskTest, AFailureOnAFullDiskLeavesNoFileAndIsSaidInWords) {
       const std::string said = out_.str() + err_.str();
       const std::string at = "code " + std::to_string(kind.code) + ", call " + std::to_string(n) + ": ";
       if (!target.empty() && std::filesystem::exists(target)) faults += at + "left its file\n";
-      if (said.find("Błąd 0x") != std::string::npos) faults += at + "said as a number:\n" + said.substr(0, 1500) + "\n";
+      if (said.find("Błąd 0x") != std::string::npos || said.find("(kod 0x") != std::string::npos)
+        faults += at + "said as a number:\n" + said.substr(0, 1500) + "\n";
       if (err_.str().find(kind.words) == std::string::npos)
         faults += at + "not said in its words:\n" + said.substr(said.size() > 1500 ? said.size() - 1500 : 0) + "\n";
       if (const std::string rows = LockRows(db_); !rows.empty()) faults += at + "left its lock rows " + rows + "\n";

@@ -159,6 +159,22 @@ TEST_F(EsfReadmeBlocks, AComputedPartIsChangedAsTheReadmeSays) {
   EXPECT_NE(std::string::npos, text.find(">2500.75<")) << text.substr(0, 2000);
 }
 
+// The README's road from the books, a newcomer's first statement: each line runs clean as written, and the
+// statement ends approved with the parts the lines chose and computed.
+TEST_F(EsfReadmeBlocks, AStatementFromTheBooksRunsAsWritten) {
+  const std::vector<std::string> lines = BlockAfter(Readme(), "its parts computed and the statement approved:");
+  ASSERT_EQ(9u, lines.size());
+  RunLines(lines);
+  ASSERT_EQ(0, Run({"list"})) << err_.str();
+  EXPECT_TRUE(
+      Said("\tSprawozdanie 2025\tJednostka inna\t1-2\t2025-01-01..2025-12-31\tyes 2026-03-20\t0,1,2,4,5\t"
+           "0,1,2,4,5\tKAS\t-\n"))
+      << out_.str();
+  // The windows the lines name are the ones `esf help` lists, with the steps the lines take.
+  ASSERT_EQ(0, Run({"help", "26244"})) << err_.str();
+  EXPECT_TRUE(Said("  146\ttext \"&Opis:\": set=146=TEXT\n")) << out_.str();
+}
+
 // The service's actions as the README shows them, on a new database, the README's own lines loading the
 // example statement and its year.
 TEST_F(EsfReadmeBlocks, TheServiceExamplesRunClean) {

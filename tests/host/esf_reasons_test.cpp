@@ -130,7 +130,7 @@ TEST_F(EsfReasonsTest, TheFirstLineIsWhyTheCommandDidNothing) {
        {},
        "ALTER TABLE es_SprawozdanieFinElement RENAME COLUMN sfe_Rodzaj TO sfe_Inny",
        {"list"},
-       "esf: the statements cannot be read: 0x80040E14: no such column: sfe_Rodzaj"},
+       "esf: the database DB is damaged: it has no column sfe_Rodzaj in table es_SprawozdanieFinElement"},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -252,6 +252,150 @@ TEST_F(EsfReasonsTest, EachRefusalSaysItsOwnReason) {
   }
 }
 
+// Each cause is named for what it is, in Polish where the module says it, on every road that meets it, and the
+// refusal stores nothing: a name or a title past its column, the company's record missing from the books, a lock
+// date that is no date, a step that types into a control that takes no typing, a date before the calendar's.
+TEST_F(EsfReasonsTest, EachCauseIsNamedOnEveryRoad) {
+  const std::string name(251, 'n'), title(3501, 't');
+  const std::string shown = std::string(60, 't') + "…";
+  const std::string year2020 = std::string(ESF_SOURCE_DIR) + "/examples/rok-2020.csv";
+  const std::string tooLong = "Nazwa e-Sprawozdania może mieć najwyżej 250 znaków.";
+  const std::string titleRefused = "Wartość \"" + shown + "\" w kolumnie \"Tytuł\" pozycji \"" + shown +
+                                   "\" nie została przyjęta: może mieć co najwyżej 3500 znaków, a ma 3501. Popraw ją "
+                                   "albo usuń.";
+  const std::string lockDate =
+      "Nie można sprawdzić, czy okres e-Sprawozdania nie jest zablokowany: data blokady okresu „abc” nie jest "
+      "datą. Popraw datę blokady okresu (bl_BlokadaKlv) w ustawieniach programu albo ją usuń.";
+  const std::vector<std::string> userRow = {"edit-part", "1", "0", "--dialog",
+                                            "26246:select=1000=6,cell=26001=1:1,type=26001=Pierwsza,key=enter,ok"};
+  const std::string userTitle = "26246:select=1000=6,cell=26001=2:1,type=26001=" + title;
+  const char kLockDate[] = "UPDATE bl_Blokada SET bl_BlokadaKlv = 'abc'";
+  const struct {
+    const char* what;
+    std::vector<std::vector<std::string>> before;  // commands run first
+    std::string sql;                               // then done to the database
+    std::vector<std::string> command;
+    int code;
+    std::string first;  // the first line of the error output
+  } cases[] = {
+      {"a name past its column, defined",
+       {{"ledger", year2020}},
+       "",
+       {"define", "--dialog", "7000:set=154=" + name + ",pick=3007=Jednostka inna,ok"},
+       1,
+       "esf: define: " + tooLong},
+      {"a name past its column, edited",
+       {},
+       "",
+       {"edit", "1", "--dialog", "7000:set=154=" + name + ",ok"},
+       1,
+       "esf: edit: " + tooLong},
+      {"a user position's title past its column, then OK",
+       {userRow},
+       "",
+       {"edit-part", "1", "0", "--dialog", userTitle + ",ok"},
+       1,
+       "esf: edit-part: " + titleRefused},
+      {"a user position's title past its column, then Tab",
+       {userRow},
+       "",
+       {"edit-part", "1", "0", "--dialog", userTitle + ",key=tab,ok"},
+       1,
+       "esf: edit-part: " + titleRefused},
+      {"a user position's title past its column, then another row's cell",
+       {userRow},
+       "",
+       {"edit-part", "1", "0", "--dialog", userTitle + ",cell=26001=1:1,ok"},
+       1,
+       "esf: edit-part: " + titleRefused},
+      {"a balance sheet user row's title past its column, then another row's cell",
+       {},
+       "",
+       {"edit-part", "1", "1", "--dialog",
+        "26246:cell=26001=84:1,menu=26001=16587,cell=26001=85:1,type=26001=" + title + ",cell=26001=1:3,ok"},
+       1,
+       "esf: edit-part: Wartość \"" + shown +
+           "\" w kolumnie \"Tytuł\" pozycji \"Pozycja użytkownika\" nie została przyjęta: może mieć co najwyżej "
+           "3500 znaków, a ma 3501. Popraw ją albo usuń."},
+      {"the introduction computed from books without the company's record",
+       {{"ledger", year2020}, {"define", "--dialog", "7000:set=154=Nowe,pick=3007=Jednostka inna,ok"}},
+       "",
+       {"compute", "2", "0", "--dialog", "26235:select=3008=0,ok"},
+       1,
+       "esf: compute: Nie można wyliczyć Wprowadzenia: w danych programu brak danych firmy (nazwy, NIP-u i adresu "
+       "jednostki). Wprowadź dane firmy i wylicz element ponownie."},
+      {"a lock date that is no date, at edit",
+       {},
+       kLockDate,
+       {"edit", "1", "--dialog", "7000:ok"},
+       1,
+       "esf: edit: " + lockDate},
+      {"a lock date that is no date, at a part's edit",
+       {},
+       kLockDate,
+       {"edit-part", "1", "1"},
+       1,
+       "esf: edit-part: " + lockDate},
+      {"a lock date that is no date, at delete",
+       {},
+       kLockDate,
+       {"delete", "1", "--answer", "yes"},
+       1,
+       "esf: delete: " + lockDate},
+      {"typing into a drop-down list",
+       {{"ledger", year2020}},
+       "",
+       {"define", "--dialog", "7000:set=154=Nowe,set=3007=Jednostka mała,ok"},
+       1,
+       "esf: define: dialog 7000: cannot type into control 3007: a drop-down list takes no typed text, only one of "
+       "its items (pick=3007=ITEM or select=3007=INDEX): \"Jednostka inna\", \"Jednostka mała\", \"Jednostka "
+       "mikro\", \"Jednostka organizacji pozarządowych\""},
+      {"typing into a check box",
+       {},
+       "",
+       {"edit-part", "1", "0", "--dialog", "26246:set=16620=tak,ok"},
+       1,
+       "esf: edit-part: dialog 26246: cannot type into control 16620: a check box takes no typed text: check=16620 "
+       "(tak) or uncheck=16620 (nie)"},
+      {"an approval date before the year 100",
+       {},
+       "",
+       {"approve", "1", "--date", "0099-12-31", "--answer", "yes"},
+       2,
+       "esf: '0099-12-31' is before 0100-01-01, the first day a date may be (up to 9999-12-31)"},
+      {"an approval date the calendar has not",
+       {},
+       "",
+       {"approve", "1", "--date", "2021-02-30", "--answer", "yes"},
+       2,
+       "esf: '2021-02-30' is no day of the calendar"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Fresh("przyczyna" + std::to_string(++n));
+    for (const auto& command : c.before) ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+    if (!c.sql.empty()) Sql(c.sql);
+    const Rows before = ReadRows(db_, kLayout);
+    EXPECT_EQ(c.code, Run(c.command)) << out_.str() << err_.str();
+    EXPECT_EQ(c.first, FirstLine()) << err_.str();
+    EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+  }
+}
+
+// Answers left over once the command asked its questions are said: they were meant for questions it never asked.
+TEST_F(EsfReasonsTest, AnswersLeftOverAreSaid) {
+  Fresh("odpowiedzi");
+  EXPECT_EQ(0, Run({"approve", "1", "--date", "2021-03-31", "--answer", "yes", "--answer", "no", "--answer", "no"}))
+      << out_.str() << err_.str();
+  EXPECT_EQ(
+      "esf: the last 2 --answer values were not used: the command asked fewer questions than answers were given\n",
+      err_.str());
+  EXPECT_EQ(0, Run({"withdraw", "1", "--answer", "yes"})) << out_.str() << err_.str();
+  EXPECT_EQ("esf: the last --answer was not used: the command asked fewer questions than answers were given\n",
+            err_.str());
+}
+
 // A name with a line feed in it stays on its message's one line, the line feed escaped as ESC and CR are,
 // wherever esf or the module quotes it.
 TEST_F(EsfReasonsTest, ANameWithALineFeedStaysOnItsLine) {
@@ -332,6 +476,10 @@ TEST_F(EsfReasonsTest, AStepFileIsNamedByItsLineNotEchoed) {
     EXPECT_EQ(0u, err_.str().rfind("esf: --dialog-file 7000:" + file + ": " + c.said, 0)) << err_.str();
     EXPECT_EQ(std::string::npos, err_.str().find(c.secret)) << err_.str();
   }
+  // A byte-order mark that begins the file, as some editors write one, is no part of its first step.
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << "\xEF\xBB\xBFset=154=Z edytora\r\nok\r\n";
+  EXPECT_EQ(0, Run({"edit", "1", "--dialog-file", "7000:" + file})) << out_.str() << err_.str();
+  EXPECT_EQ("", err_.str());
 }
 
 // Commands that found the statement as the other's delete of it was stored, before the list read its rows or

@@ -401,7 +401,7 @@ TEST_F(EsfUnwritableFixture, AFileThatDoesNotFitOnTheDiskIsSaidToBeSo) {
     SCOPED_TRACE(std::string(c.name) + " on a full disk");
     EXPECT_EQ(1, Run(c.command)) << out_.str() << err_.str();
     EXPECT_NE(std::string::npos, err_.str().find(": dysk jest pełny.")) << err_.str();
-    for (const char* vague : {"Błąd 0x", "Nie udało się zapisać pliku."})
+    for (const char* vague : {"Błąd 0x", "(kod 0x", "Nie udało się zapisać pliku."})
       EXPECT_EQ(std::string::npos, err_.str().find(vague)) << err_.str();
     EXPECT_FALSE(std::filesystem::exists(c.command[c.command.size() - 1]));
   }

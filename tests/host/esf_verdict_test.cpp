@@ -71,8 +71,10 @@ TEST_F(EsfVerdictTest, AReceiptImportedAgainIsStored) {
     SCOPED_TRACE(round);
     // Stored again from another source: the receipt was fetched before, now it is imported.
     Sql("UPDATE es_WysylkaElektroniczna SET sfw_UpoZrodlo = 0");
-    EXPECT_EQ(0, Run({"upo", "1", "--dialog", "3013:click=3033,close", "--file", upo, "--answer", "yes"}))
-        << out_.str() << err_.str();
+    // The second import asks whether to replace the receipt held; the first has none to replace.
+    std::vector<std::string> command = {"upo", "1", "--dialog", "3013:click=3033,close", "--file", upo};
+    if (round == 1) command.insert(command.end(), {"--answer", "yes"});
+    EXPECT_EQ(0, Run(command)) << out_.str() << err_.str();
     EXPECT_TRUE(Said("upo: done\n")) << out_.str();
     EXPECT_EQ("", err_.str());
   }

@@ -130,7 +130,12 @@ TEST_F(Ledger, ASumPastTheRangeOfAnAmountIsRefusedNamingItsPosition) {
   std::string before;
   for (int i = 0; i < 93; ++i) before += "posting;2040-03-01;8;700;9999999999999.99\n";
   for (int i = 0; i < 92; ++i) before += "posting;2041-03-01;202-1;700;9999999999999.99\n";
-  Load(std::string(kSmallLedger) + "account;8;Dawne\naccount;9;Duże\n" + postings + before +
+  // Postings to one account whose sum passes even what 64 bits of grosze hold: the database sums them
+  // without failing, and only the position that takes that account is refused.
+  std::string beyond;
+  for (int i = 0; i < 9300; ++i) beyond += "posting;2041-03-01;6;700;9999999999999.99\n";
+  Load(std::string(kSmallLedger) + "account;6;Ogromne\naccount;8;Dawne\naccount;9;Duże\n" + postings + before + beyond +
+       "statement;Beyond\nposition;1;1;;Wn(202-1)\nposition;2;1;;Ma(6) - Wn(6)\n" +
        "posting;2041-03-02;9;700;9999999999999.99\n" +
        "statement;Fits\nposition;1;1;;Wn(202-1)\n"
        "statement;Postings\nposition;1;1;;S(100)\nposition;2;1;;Wn(201-1)\n"
@@ -150,6 +155,7 @@ TEST_F(Ledger, ASumPastTheRangeOfAnAmountIsRefusedNamingItsPosition) {
       {L"Postings", "Position 2 of the host statement definition \"Postings\": its amount for the fiscal year 2041"},
       {L"Terms", "Position 1 of the host statement definition \"Terms\": its amount for the fiscal year 2041"},
       {L"Before", "Position 1 of the host statement definition \"Before\": its amount for the fiscal year 2040"},
+      {L"Beyond", "Position 2 of the host statement definition \"Beyond\": its amount for the fiscal year 2041"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.said);

@@ -318,7 +318,7 @@ TEST(CliUiDriver, GridSteps) {
   std::string text = out.str();
   EXPECT_NE(text.find("columns: Kod | Opis"), std::string::npos) << text;
   EXPECT_NE(text.find("1: 01.11 | \n"), std::string::npos) << text;
-  EXPECT_NE(text.find("dialog 510: cell 701=1:1: no grid there, or it refused"), std::string::npos) << text;
+  EXPECT_NE(text.find("dialog 510: cell 701=1:1: no grid there"), std::string::npos) << text;
 }
 
 // A --file name is the file: no default extension is added after the answer, and a save never lands
