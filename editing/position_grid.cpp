@@ -191,7 +191,8 @@ CEsfRecordsetEditGrid::CellKind CEsfRecordsetEditGrid::GetCellKind(ROWCOL col, R
   const XmlDefPozycja* position = FindPozycja(m_pTable->m_positions, VariantToLongOr(def, 0));
   if (!position) return kind;
   kind.userRow = position->m_bUserPosition;
-  const bool bit = (position->m_nEditableColumns >> i) & 1u;
+  // A position that only groups others writes no value of its own: its cells take no typing.
+  const bool bit = position->m_bHasValues && ((position->m_nEditableColumns >> i) & 1u);
   switch (m_pTable->m_columns[size_t(i)].m_nType) {
     case ESF_COL_AMOUNT:
       kind = {VT_CY, bit, kind.userRow};

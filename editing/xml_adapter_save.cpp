@@ -280,9 +280,13 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
     case ESF_SRC_TYPED:
     case ESF_SRC_LIST: {
       if (node.m_vt == VT_DATE) {
-        // Only an empty date edit is empty: 1899-12-30, the zero of dates, is a date typed (and checked).
-        const TypedValue date = ReadTypedVariant(Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_BSTR)),
-                                                 TypedRule::Of(TypedKind::Date));
+        // Only an empty date edit is empty: 1899-12-30, the zero of dates, is a date typed (and checked). The
+        // years a date field of a definable object refuses are refused here too: one rule for every date. A
+        // date its element must hold, emptied (or left empty where its element is switched on), is refused:
+        // storing the element without it, or with the date it held before, is not what the window shows.
+        const TypedValue date =
+            ReadTypedVariant(Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_BSTR)),
+                             TypedRule::Of(TypedKind::Date).FromYear(100).Required(node.m_bRequired));
         if (!date.Taken()) return Refuse(node, name, path, date.why, items, errors);
         if (date.empty) return false;
         AddItem(items, name, date.XmlText());
