@@ -216,6 +216,16 @@ CEsfRecordsetEditGrid::CellKind CEsfRecordsetEditGrid::GetCellKind(ROWCOL col, R
   return kind;
 }
 
+std::string CEsfRecordsetEditGrid::ReadOnlyCellReason(ROWCOL row, ROWCOL col) {
+  const int i = ColumnOf(col);
+  if (!m_pTable || i < 0 || i >= int(m_pTable->m_columns.size()) || row < FirstDataRow()) return std::string();
+  const XmlDefPozycja* position =
+      FindPozycja(m_pTable->m_positions, VariantToLongOr(GetValueFromRow(row, _variant_t(kRsIdXmlDef)), 0));
+  const int type = m_pTable->m_columns[size_t(i)].m_nType;
+  if (!position || position->m_bHasValues || type == ESF_COL_TITLE || type == ESF_COL_TAG) return std::string();
+  return "Pozycja tylko grupuje inne pozycje i nie ma własnych wartości: wpisz je w pozycjach, które grupuje.";
+}
+
 void CEsfRecordsetEditGrid::ClearCurrentValue() {
   ROWCOL row = 0, col = 0;
   if (!GetCurrentCell(&row, &col)) return;

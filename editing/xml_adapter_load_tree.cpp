@@ -163,4 +163,3 @@ bool CEsfXmlDialogAdapter::AlternativeHeld(const XmlDefTabela& table, const XmlD
     if (p.m_nAlternativeOf == position.m_nId && FirstChild(parent, MapElementName(p.m_strElement))) return true;
   return false;
 }
-

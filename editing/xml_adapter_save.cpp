@@ -208,7 +208,8 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
         wrote = WriteUnshown(node, name, path, items);
       else
         wrote = WriteByKind(node, name, path, switchedOn, items, errors);
-      if (shown && wrote) CheckFacets(node, items.begin(), items, errors);
+      // A refused value keeps the stored one: the refusal is what is said at the field.
+      if (shown && wrote && !refused_) CheckFacets(node, items.begin(), items, errors);
       // A required value left empty where the schema lets the element be absent is reported, but not
       // written as an empty element that the schema would refuse.
       // A table the part is built with (a new part, nothing stored) is written whole whether or not its
@@ -305,7 +306,9 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
       const bool always = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
       // The element states that no threats exist: the opposite of the check box.
       if (node.m_nControlId == ESF_CTRL_THREATS) v = _variant_t(!IsTrue(v));
-      const bool empty = ConvertTools::HasDefaultValue(v);
+      // Blanks are a text's content, as in a cell: what was typed is what the part holds and shows again.
+      const bool empty =
+          v.vt == VT_BSTR ? !v.bstrVal || SysStringLen(v.bstrVal) == 0 : ConvertTools::HasDefaultValue(v);
       if (empty && !always) return false;
       AddItem(items, name, ConvertTools::CV2S(v));
       return true;

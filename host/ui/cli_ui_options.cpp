@@ -222,9 +222,16 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
                    std::to_string(numbers[k]);
       }
       const std::string why = grid && grid->IsReadOnly() ? UiReadOnlyReason(UiGridWindow(control)) : std::string();
+      // A cell the grid keeps from typing (a row that only groups others): the grid's reason.
+      ROWCOL row = 0, col = 0;
+      const std::string cellWhy = verb == "type" && grid && !grid->IsReadOnly() && grid->GetCurrentCell(&row, &col) &&
+                                          !grid->IsCellEditable(row, col)
+                                      ? grid->ReadOnlyCellReason(row, col)
+                                      : std::string();
       error = verb + " " + PathText(path) + "=" + arg +
               (!beyond.empty()              ? beyond
                : grid && grid->IsReadOnly() ? ": the grid cannot be changed" + (why.empty() ? "" : " (" + why + ")")
+               : !cellWhy.empty()           ? ": the cell cannot be changed (" + cellWhy + ")"
                                             : std::string(": no grid there, or it refused"));
     }
     return done;
