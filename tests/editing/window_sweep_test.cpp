@@ -5,6 +5,7 @@
 // Every value of its kind's table is typed into every control.
 #include <algorithm>
 #include <sstream>
+#include <tuple>
 
 #include "editing/xml_adapter_internal.h"
 #include "platform/grid/gxui.h"
@@ -16,14 +17,16 @@ namespace edit_test {
 namespace {
 
 const std::vector<std::string> kTexts = {
-    "Nowa Spółka", " dwie  spacje ", "   ", "", std::string(300, 'N'), "a<b&c>\"'", "Nowy\x01tekst", "Zażółć gęślą jaźń",
+    "Nowa Spółka",         " dwie  spacje ", "   ",           "",
+    std::string(300, 'N'), "a<b&c>\"'",      "Nowy\x01tekst", "Zażółć gęślą jaźń",
 };
 const std::vector<std::string> kDates = {
-    "2018-02-01", "01.02.2018", "", "   ", "0099-12-31", "0100-01-01", "31.12.0050", "9999-12-31",
-    "2025-02-29", "abc",        "1899-12-30",
+    "2018-02-01", "01.02.2018", "",           "   ", "0099-12-31", "0100-01-01",
+    "31.12.0050", "9999-12-31", "2025-02-29", "abc", "1899-12-30",
 };
 const std::vector<std::string> kAmounts = {
-    "1200,50", "1 234,50", "-0,5", "1.5", "0", "", "   ", "99999999999999.99", "100000000000000", "abc", "1e20", "1,234",
+    "1200,50",           "1 234,50",        "-0,5", "1.5",  "0",     "", "   ",
+    "99999999999999.99", "100000000000000", "abc",  "1e20", "1,234",
 };
 const std::vector<std::string> kThousands = {"1 234", "-5", "0", "", "1,5", "9999999999999", "10000000000000", "abc"};
 
@@ -39,8 +42,8 @@ std::vector<Field> FieldsOf(const XmlDefTypElementu& type) {
   std::vector<Field> out;
   for (size_t i = 0; i < defs.size(); ++i) {
     const XmlDef& d = defs[i];
-    const bool typed = (d.m_nSource == ESF_SRC_TYPED && (d.m_vt == VT_BSTR || d.m_vt == VT_DATE)) ||
-                       d.m_nSource == ESF_SRC_LONGTEXT;
+    const bool typed =
+        (d.m_nSource == ESF_SRC_TYPED && (d.m_vt == VT_BSTR || d.m_vt == VT_DATE)) || d.m_nSource == ESF_SRC_LONGTEXT;
     if (!d.m_nPageId || !d.m_nControlId || !typed) continue;
     // One control bound twice (by the radio that chooses between them) is typed once, through its first node.
     if (std::any_of(out.begin(), out.end(), [&](const Field& f) {
@@ -116,7 +119,6 @@ class WindowSweep : public ElementDialogTest, public ::testing::WithParamInterfa
     driver_.errors.clear();
     return closed;
   }
-
 };
 
 TEST_P(WindowSweep, EveryFieldStoresWhatWasTypedOrRefusesItThere) {
@@ -162,8 +164,8 @@ TEST_P(WindowSweep, EveryFieldStoresWhatWasTypedOrRefusesItThere) {
       ASSERT_TRUE(why.empty()) << why;
       std::string shown;
       View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-                  shown = UiText(UiFindControl(ShowPage(dlg, h, node.m_nPageId)->m_hWnd, node.m_nControlId));
-                });
+        shown = UiText(UiFindControl(ShowPage(dlg, h, node.m_nPageId)->m_hWnd, node.m_nControlId));
+      });
       EXPECT_EQ(shown, Shown(expected));
     }
   }
@@ -186,30 +188,32 @@ TEST_P(WindowSweep, EveryGridCellStoresWhatWasTypedOrRefusesItThere) {
   };
   for (const XmlDef* table : tables) {
     // The editable cells by the kind of value they take, as the grid shows them.
-    std::map<VARTYPE, std::vector<Cell>> cells;
+    std::map<std::tuple<int, int, int>, std::vector<Cell>> cells;  // by the rule they read by
     View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-                auto* page = dynamic_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, table->m_nPageId));
-                ASSERT_NE(page, nullptr);
-                CEsfRecordsetEditGrid& g = *page->GetGrid();
-                for (ROWCOL r = 1; r <= g.GetRowCount(); ++r) {
-                  const XmlDefPozycja* p = FindPozycja(
-                      table->m_pTable->m_positions, VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsIdXmlDef)), -1));
-                  for (ROWCOL c = 1; p && c <= g.GetColCount(); ++c) {
-                    const auto kind = g.GetCellKind(c, r);
-                    const int column = g.ColumnOf(c);
-                    if (!kind.editable || kind.userRow || column < 0) continue;
-                    cells[kind.vt].push_back(
-                        {r, c, esf_binding::CellRule(table->m_pTable->m_columns[size_t(column)], *p)});
-                  }
-                }
-              });
+      auto* page = dynamic_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, table->m_nPageId));
+      ASSERT_NE(page, nullptr);
+      CEsfRecordsetEditGrid& g = *page->GetGrid();
+      for (ROWCOL r = 1; r <= g.GetRowCount(); ++r) {
+        const XmlDefPozycja* p = FindPozycja(table->m_pTable->m_positions,
+                                             VariantToLongOr(g.GetValueFromRow(r, _variant_t(kRsIdXmlDef)), -1));
+        for (ROWCOL c = 1; p && c <= g.GetColCount(); ++c) {
+          const auto kind = g.GetCellKind(c, r);
+          const int column = g.ColumnOf(c);
+          if (!kind.editable || kind.userRow || column < 0) continue;
+          const TypedRule rule = esf_binding::CellRule(table->m_pTable->m_columns[size_t(column)], *p);
+          cells[{int(rule.kind), rule.decimals, rule.wholeDigits}].push_back({r, c, rule});
+        }
+      }
+    });
     for (const auto& kindCells : cells) {
-      const VARTYPE vt = kindCells.first;
       const std::vector<Cell>& list = kindCells.second;
-      const std::vector<std::string>& values = vt == VT_CY ? kAmounts : vt == VT_I8 ? kThousands : kTexts;
+      const TypedRule& rule = list.front().rule;
+      const std::vector<std::string>& values = rule.kind == TypedKind::Amount ? (rule.decimals ? kAmounts : kThousands)
+                                               : rule.kind == TypedKind::Date ? kDates
+                                                                              : kTexts;
       for (const std::string& typed : values) {
-        SCOPED_TRACE("grid " + std::to_string(table->m_nPageId) + ", cells of kind " + std::to_string(vt) + ": \"" +
-                     typed.substr(0, 20) + "\"");
+        SCOPED_TRACE("grid " + std::to_string(table->m_nPageId) + ", cells of rule " +
+                     std::to_string(std::get<0>(kindCells.first)) + ": \"" + typed.substr(0, 20) + "\"");
         const TypedValue expected = ReadTypedText(typed, list.front().rule);
         const bool taken = expected.Taken() && NonXmlCharProblem(_com_util::FromUtf8(typed)).empty();
         const std::wstring before = StoredXmlOf(element);
@@ -233,18 +237,17 @@ TEST_P(WindowSweep, EveryGridCellStoresWhatWasTypedOrRefusesItThere) {
         }
         ASSERT_TRUE(taken) << expected.why;
         View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
-                    auto* page = dynamic_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, table->m_nPageId));
-                    ASSERT_NE(page, nullptr);
-                    CEsfRecordsetEditGrid& g = *page->GetGrid();
-                    for (const Cell& cell : list) {
-                      const std::wstring text = g.GetValueRowCol(cell.row, cell.col).Wide();
-                      const TypedValue back = ReadTypedText(std::wstring_view(text), cell.rule);
-                      EXPECT_TRUE(back.Taken() && back.empty == expected.empty && back.number == expected.number &&
-                                  back.text == expected.text)
-                          << "row " << cell.row << ", column " << cell.col << " shows \"" << _com_util::ToUtf8(text)
-                          << "\"";
-                    }
-                  });
+          auto* page = dynamic_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, table->m_nPageId));
+          ASSERT_NE(page, nullptr);
+          CEsfRecordsetEditGrid& g = *page->GetGrid();
+          for (const Cell& cell : list) {
+            const std::wstring text = g.GetValueRowCol(cell.row, cell.col).Wide();
+            const TypedValue back = ReadTypedText(std::wstring_view(text), cell.rule);
+            EXPECT_TRUE(back.Taken() && back.empty == expected.empty && back.number == expected.number &&
+                        back.text == expected.text)
+                << "row " << cell.row << ", column " << cell.col << " shows \"" << _com_util::ToUtf8(text) << "\"";
+          }
+        });
       }
     }
   }
