@@ -253,6 +253,38 @@ TEST_P(WindowSweep, EveryGridCellStoresWhatWasTypedOrRefusesItThere) {
   }
 }
 
+// Every amount of a part's grids cleared: the part keeps its required elements without amounts (the approval
+// refuses it and says why), and confirmed again untouched it stays as it is; no zero nobody typed is stored.
+TEST_P(WindowSweep, AClearedTablePartStaysAsItIs) {
+  const int32_t index = GetParam();
+  std::vector<const XmlDef*> tables;
+  for (const XmlDef& d : GetElementType(index)->Root())
+    if (d.m_nSource == ESF_SRC_AMOUNTS && d.m_pTable && d.m_nPageId) tables.push_back(&d);
+  if (tables.empty()) GTEST_SKIP() << "no position grid";
+  const LONG element = ImportOwnFiling(index);
+  ASSERT_GT(element, 0);
+  const std::wstring filed = StoredXmlOf(element);
+  EXPECT_TRUE(Confirm(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    for (const XmlDef* table : tables) {
+      auto* page = dynamic_cast<CSprawozdanieFinElementGridPage*>(ShowPage(dlg, h, table->m_nPageId));
+      ASSERT_NE(page, nullptr);
+      CEsfRecordsetEditGrid& g = *page->GetGrid();
+      for (ROWCOL r = 1; r <= g.GetRowCount(); ++r)
+        for (ROWCOL c = 1; c <= g.GetColCount(); ++c) {
+          const auto kind = g.GetCellKind(c, r);
+          if (!kind.editable || (kind.vt != VT_CY && kind.vt != VT_I8)) continue;
+          ASSERT_TRUE(UiGridSetCurrentCell(page->GetContainer().m_hWnd, r, c));
+          g.ClearCurrentValue();
+        }
+    }
+  }));
+  const std::wstring cleared = StoredXmlOf(element);
+  EXPECT_NE(cleared, filed);
+  for (const wchar_t* zero : {L">0<", L">0.00<"}) EXPECT_EQ(cleared.find(zero), std::wstring::npos) << zero;
+  EXPECT_TRUE(Confirm(element, [](CSprawozdanieFinElementDlg&, HWND) {}));
+  EXPECT_EQ(StoredXmlOf(element), cleared);
+}
+
 std::string SweepName(const ::testing::TestParamInfo<int32_t>& info) { return "Type" + std::to_string(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(All, WindowSweep, ::testing::ValuesIn(OfferedTypes()), SweepName);
