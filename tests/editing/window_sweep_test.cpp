@@ -7,6 +7,7 @@
 #include <sstream>
 #include <tuple>
 
+#include "editing/intro_pages.h"
 #include "editing/xml_adapter_internal.h"
 #include "platform/grid/gxui.h"
 #include "platform/mfc/ui_actions.h"
@@ -15,6 +16,8 @@
 
 namespace edit_test {
 namespace {
+
+constexpr int32_t kUserPositionsPage = 26252;
 
 const std::vector<std::string> kTexts = {
     "Nowa Spółka",         " dwie  spacje ", "   ",           "",
@@ -251,6 +254,52 @@ TEST_P(WindowSweep, EveryGridCellStoresWhatWasTypedOrRefusesItThere) {
       }
     }
   }
+}
+
+// The list of the user's own positions (an editable list grid): each text typed into each column of a row.
+TEST_P(WindowSweep, EveryListCellStoresWhatWasTypedOrRefusesItThere) {
+  const int32_t index = GetParam();
+  const XmlDef* list = nullptr;
+  for (const XmlDef& d : GetElementType(index)->Root())
+    if (d.m_nSource == ESF_SRC_ITEMS && d.m_nPageId == kUserPositionsPage) list = &d;
+  if (!list) GTEST_SKIP() << "no list of user positions";
+  const LONG element = ImportOwnFiling(index);
+  ASSERT_GT(element, 0);
+  auto grid = [](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    auto* page = dynamic_cast<CWprowadzeniePozUzytkownikaPage*>(ShowPage(dlg, h, kUserPositionsPage));
+    return page;
+  };
+  ROWCOL columns = 0;
+  View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+    auto* page = grid(dlg, h);
+    ASSERT_NE(page, nullptr);
+    ASSERT_GE(page->GetGrid()->GetRowCount(), 1u);
+    columns = page->GetGrid()->GetColCount();
+  });
+  ASSERT_GE(columns, 2u);  // the title and the description
+  for (ROWCOL col = 1; col <= columns; ++col)
+    for (const std::string& typed : kTexts) {
+      SCOPED_TRACE("column " + std::to_string(col) + ": \"" + typed.substr(0, 20) + "\"");
+      const std::wstring before = StoredXmlOf(element);
+      const std::string why = NonXmlCharProblem(_com_util::FromUtf8(typed));
+      const bool stored = Confirm(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+        HWND cnt = grid(dlg, h)->GetContainer().m_hWnd;
+        ASSERT_TRUE(UiGridSetCurrentCell(cnt, 1, col));
+        ASSERT_TRUE(UiGridType(cnt, typed));
+        EXPECT_EQ(why.empty(), UiGridSetCurrentCell(cnt, 1, col == 1 ? 2 : 1));
+      });
+      if (!stored) {
+        EXPECT_NE(driver_.TipAt(ESF_CTRL_GRID), nullptr);
+        EXPECT_EQ(StoredXmlOf(element), before);
+        continue;
+      }
+      ASSERT_TRUE(why.empty()) << why;
+      std::string shown;
+      View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+        shown = grid(dlg, h)->GetGrid()->GetValueRowCol(1, col).GetString();
+      });
+      EXPECT_EQ(shown, typed);
+    }
 }
 
 // Every amount of a part's grids cleared: the part keeps its required elements without amounts (the approval
