@@ -286,8 +286,9 @@ bool CEsfXmlDialogAdapter::ControlText(int32_t page, int32_t control, VARTYPE vt
 
 bool CEsfXmlDialogAdapter::Unchanged(const XmlDef& node) {
   if (source_ || tree_.empty()) return false;
-  // A dictionary's value is its key, or its text where the dictionary holds no row spelled so.
-  VARTYPE vt = node.m_vt == VT_DATE ? VARTYPE(VT_BSTR) : node.m_vt;  // a date is loaded as its stored text
+  // A date is loaded as the text it was stored in. A dictionary's value is its key, or its text where the
+  // dictionary holds no row spelled so.
+  VARTYPE vt = node.m_vt == VT_DATE ? VARTYPE(VT_BSTR) : node.m_vt;
   if (node.m_nSource == ESF_SRC_DICT)
     vt = loaded_.count({node.m_nPageId, node.m_nControlId, VT_I4}) ? VARTYPE(VT_I4) : VARTYPE(VT_BSTR);
   if (node.m_nCondControlId) {
