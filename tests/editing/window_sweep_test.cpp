@@ -124,6 +124,21 @@ class WindowSweep : public ElementDialogTest, public ::testing::WithParamInterfa
   }
 };
 
+class GridSweep : public WindowSweep {};
+class ListSweep : public WindowSweep {};
+
+// The element types whose windows hold a position grid; those with the list of the user's own positions.
+std::vector<int32_t> TypesWith(bool (*holds)(const XmlDef&)) {
+  std::vector<int32_t> out;
+  for (int32_t index : OfferedTypes()) {
+    const auto& defs = GetElementType(index)->Root();
+    if (std::any_of(defs.begin(), defs.end(), holds)) out.push_back(index);
+  }
+  return out;
+}
+bool HoldsGrid(const XmlDef& d) { return d.m_nSource == ESF_SRC_AMOUNTS && d.m_pTable && d.m_nPageId; }
+bool HoldsUserList(const XmlDef& d) { return d.m_nSource == ESF_SRC_ITEMS && d.m_nPageId == kUserPositionsPage; }
+
 TEST_P(WindowSweep, EveryFieldStoresWhatWasTypedOrRefusesItThere) {
   const int32_t index = GetParam();
   const XmlDefTypElementu* type = GetElementType(index);
@@ -175,13 +190,13 @@ TEST_P(WindowSweep, EveryFieldStoresWhatWasTypedOrRefusesItThere) {
 }
 
 // The position grids: each value typed into every cell of its kind that the grid lets a person type into.
-TEST_P(WindowSweep, EveryGridCellStoresWhatWasTypedOrRefusesItThere) {
+TEST_P(GridSweep, EveryGridCellStoresWhatWasTypedOrRefusesItThere) {
   const int32_t index = GetParam();
   const XmlDefTypElementu* type = GetElementType(index);
   std::vector<const XmlDef*> tables;
   for (const XmlDef& d : type->Root())
-    if (d.m_nSource == ESF_SRC_AMOUNTS && d.m_pTable && d.m_nPageId) tables.push_back(&d);
-  if (tables.empty()) GTEST_SKIP() << "no position grid";
+    if (HoldsGrid(d)) tables.push_back(&d);
+  ASSERT_FALSE(tables.empty());
   const LONG element = ImportOwnFiling(index);
   ASSERT_GT(element, 0);
 
@@ -257,12 +272,12 @@ TEST_P(WindowSweep, EveryGridCellStoresWhatWasTypedOrRefusesItThere) {
 }
 
 // The list of the user's own positions (an editable list grid): each text typed into each column of a row.
-TEST_P(WindowSweep, EveryListCellStoresWhatWasTypedOrRefusesItThere) {
+TEST_P(ListSweep, EveryListCellStoresWhatWasTypedOrRefusesItThere) {
   const int32_t index = GetParam();
   const XmlDef* list = nullptr;
   for (const XmlDef& d : GetElementType(index)->Root())
-    if (d.m_nSource == ESF_SRC_ITEMS && d.m_nPageId == kUserPositionsPage) list = &d;
-  if (!list) GTEST_SKIP() << "no list of user positions";
+    if (HoldsUserList(d)) list = &d;
+  ASSERT_NE(list, nullptr);
   const LONG element = ImportOwnFiling(index);
   ASSERT_GT(element, 0);
   auto grid = [](CSprawozdanieFinElementDlg& dlg, HWND h) {
@@ -304,12 +319,12 @@ TEST_P(WindowSweep, EveryListCellStoresWhatWasTypedOrRefusesItThere) {
 
 // Every amount of a part's grids cleared: the part keeps its required elements without amounts (the approval
 // refuses it and says why), and confirmed again untouched it stays as it is; no zero nobody typed is stored.
-TEST_P(WindowSweep, AClearedTablePartStaysAsItIs) {
+TEST_P(GridSweep, AClearedTablePartStaysAsItIs) {
   const int32_t index = GetParam();
   std::vector<const XmlDef*> tables;
   for (const XmlDef& d : GetElementType(index)->Root())
-    if (d.m_nSource == ESF_SRC_AMOUNTS && d.m_pTable && d.m_nPageId) tables.push_back(&d);
-  if (tables.empty()) GTEST_SKIP() << "no position grid";
+    if (HoldsGrid(d)) tables.push_back(&d);
+  ASSERT_FALSE(tables.empty());
   const LONG element = ImportOwnFiling(index);
   ASSERT_GT(element, 0);
   const std::wstring filed = StoredXmlOf(element);
@@ -337,6 +352,8 @@ TEST_P(WindowSweep, AClearedTablePartStaysAsItIs) {
 std::string SweepName(const ::testing::TestParamInfo<int32_t>& info) { return "Type" + std::to_string(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(All, WindowSweep, ::testing::ValuesIn(OfferedTypes()), SweepName);
+INSTANTIATE_TEST_SUITE_P(All, GridSweep, ::testing::ValuesIn(TypesWith(HoldsGrid)), SweepName);
+INSTANTIATE_TEST_SUITE_P(All, ListSweep, ::testing::ValuesIn(TypesWith(HoldsUserList)), SweepName);
 
 }  // namespace
 }  // namespace edit_test
