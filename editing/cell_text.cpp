@@ -12,7 +12,7 @@ TypedRule ValueRule(VARTYPE kind) {
     case VT_I8:
       return TypedRule::Amount(0, 13);
     case VT_DATE:
-      return TypedRule::Of(TypedKind::Date);
+      return TypedRule::Of(TypedKind::Date).FromYear(100);  // as every date the module takes
     case VT_BOOL:
       return TypedRule::Of(TypedKind::Flag);
     default:

@@ -164,7 +164,7 @@ bool CSprawozdanieFinElementDlg::CheckKrsNumber(EsfFieldError& error) {
   } catch (const _com_error&) {
     place = -1;
   }
-  // Blanks are no number: the save writes none for them either.
+  // Blanks are no number (the save keeps them as typed, and the number's form is said at the field).
   if (place != kFilingAtKrs || !ConvertTools::HasDefaultValue(krs)) return true;
   error = MakeFieldError(kKrsRequired, ESF_PAGE_IDENT_V12, ESF_CTRL_KRS);
   return false;

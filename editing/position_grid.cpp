@@ -268,7 +268,8 @@ CEsfRecordsetEditGrid::CellKind CEsfRecordsetEditGrid::GetCellKind(ROWCOL col, R
   const XmlDefPozycja* position = FindPozycja(m_pTable->m_positions, VariantToLongOr(def, 0));
   if (!position) return kind;
   kind.userRow = position->m_bUserPosition;
-  const bool bit = (position->m_nEditableColumns >> i) & 1u;
+  // A position that only groups others writes no value of its own: its cells take no typing.
+  const bool bit = position->m_bHasValues && ((position->m_nEditableColumns >> i) & 1u);
   switch (m_pTable->m_columns[size_t(i)].m_nType) {
     case ESF_COL_AMOUNT:
       kind = {VT_CY, bit, kind.userRow};
@@ -290,6 +291,16 @@ CEsfRecordsetEditGrid::CellKind CEsfRecordsetEditGrid::GetCellKind(ROWCOL col, R
       break;
   }
   return kind;
+}
+
+std::string CEsfRecordsetEditGrid::ReadOnlyCellReason(ROWCOL row, ROWCOL col) {
+  const int i = ColumnOf(col);
+  if (!m_pTable || i < 0 || i >= int(m_pTable->m_columns.size()) || row < FirstDataRow()) return std::string();
+  const XmlDefPozycja* position =
+      FindPozycja(m_pTable->m_positions, VariantToLongOr(GetValueFromRow(row, _variant_t(kRsIdXmlDef)), 0));
+  const int type = m_pTable->m_columns[size_t(i)].m_nType;
+  if (!position || position->m_bHasValues || type == ESF_COL_TITLE || type == ESF_COL_TAG) return std::string();
+  return "Pozycja tylko grupuje inne pozycje i nie ma własnych wartości: wpisz je w pozycjach, które grupuje.";
 }
 
 void CEsfRecordsetEditGrid::ClearCurrentValue() {

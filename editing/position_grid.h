@@ -89,6 +89,7 @@ class CEsfRecordsetEditGrid : public CEsfBaseEditGrid {
   bool IsViewOnly() const { return m_bReadOnly; }
 
   CellKind GetCellKind(ROWCOL col, ROWCOL row);
+  std::string ReadOnlyCellReason(ROWCOL row, ROWCOL col) override;
   // The current cell's value becomes NULL when the cell can be edited; the row is redrawn.
   void ClearCurrentValue();
   // Selects the first editable cell after the current one (rightwards, then row by row from column 1);

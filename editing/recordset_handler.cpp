@@ -187,7 +187,7 @@ int32_t CRecordsetHandler::AddRow(_Recordset* clone, int32_t position, int32_t p
     if (field < 0) continue;
     const XmlDefKolumna& c = columns[i];
     const bool always = c.m_nType == ESF_COL_TITLE || c.m_nType == ESF_COL_TAG;
-    if (!always && !(defaults && c.m_bRequired && (p.m_nEditableColumns & (1u << i)))) continue;
+    if (!always && !(defaults && p.m_bHasValues && c.m_bRequired && (p.m_nEditableColumns & (1u << i)))) continue;
     switch (c.m_nType) {
       case ESF_COL_AMOUNT:
         Put(fields, field, Currency(0));

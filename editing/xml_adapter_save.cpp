@@ -208,7 +208,8 @@ bool CEsfXmlDialogAdapter::SaveNode(size_t index, const std::wstring& parentPath
         wrote = WriteUnshown(node, name, path, items);
       else
         wrote = WriteByKind(node, name, path, switchedOn, items, errors);
-      if (shown && wrote) CheckFacets(node, items.begin(), items, errors);
+      // A refused value keeps the stored one: the refusal is what is said at the field.
+      if (shown && wrote && !refused_) CheckFacets(node, items.begin(), items, errors);
       // A required value left empty where the schema lets the element be absent is reported, but not
       // written as an empty element that the schema would refuse.
       // A table the part is built with (a new part, nothing stored) is written whole whether or not its
@@ -280,9 +281,13 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
     case ESF_SRC_TYPED:
     case ESF_SRC_LIST: {
       if (node.m_vt == VT_DATE) {
-        // Only an empty date edit is empty: 1899-12-30, the zero of dates, is a date typed (and checked).
-        const TypedValue date = ReadTypedVariant(Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_BSTR)),
-                                                 TypedRule::Of(TypedKind::Date));
+        // Only an empty date edit is empty: 1899-12-30, the zero of dates, is a date typed (and checked). The
+        // years a date field of a definable object refuses are refused here too: one rule for every date. A
+        // date its element must hold, emptied (or left empty where its element is switched on), is refused:
+        // storing the element without it, or with the date it held before, is not what the window shows.
+        const TypedValue date =
+            ReadTypedVariant(Owned(dlg_->GetCtrlValue(node.m_nPageId, node.m_nControlId, VT_BSTR)),
+                             TypedRule::Of(TypedKind::Date).FromYear(100).Required(node.m_bRequired));
         if (!date.Taken()) return Refuse(node, name, path, date.why, items, errors);
         if (date.empty) return false;
         AddItem(items, name, date.XmlText());
@@ -301,7 +306,9 @@ bool CEsfXmlDialogAdapter::WriteByKind(const XmlDef& node, const std::wstring& n
       const bool always = node.m_nControlId == ESF_CTRL_GOING_CONCERN || node.m_nControlId == ESF_CTRL_THREATS;
       // The element states that no threats exist: the opposite of the check box.
       if (node.m_nControlId == ESF_CTRL_THREATS) v = _variant_t(!IsTrue(v));
-      const bool empty = ConvertTools::HasDefaultValue(v);
+      // Blanks are a text's content, as in a cell: what was typed is what the part holds and shows again.
+      const bool empty =
+          v.vt == VT_BSTR ? !v.bstrVal || SysStringLen(v.bstrVal) == 0 : ConvertTools::HasDefaultValue(v);
       if (empty && !always) return false;
       AddItem(items, name, ConvertTools::CV2S(v));
       return true;

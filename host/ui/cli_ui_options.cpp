@@ -228,9 +228,16 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
       // A row left with values its record refused keeps the current cell there: the module said why.
       const auto* browser = dynamic_cast<const CGXBrowserGrid*>(grid);
       const bool held = verb == "cell" && browser && browser->IsRecordDirty();
+      // A cell the grid keeps from typing (a row that only groups others): the grid's reason.
+      ROWCOL row = 0, col = 0;
+      const std::string cellWhy = verb == "type" && grid && !grid->IsReadOnly() && grid->GetCurrentCell(&row, &col) &&
+                                          !grid->IsCellEditable(row, col)
+                                      ? grid->ReadOnlyCellReason(row, col)
+                                      : std::string();
       error = verb + " " + PathText(path) + "=" + arg +
               (!beyond.empty()              ? beyond
                : grid && grid->IsReadOnly() ? ": the grid cannot be changed" + (why.empty() ? "" : " (" + why + ")")
+               : !cellWhy.empty()           ? ": the cell cannot be changed (" + cellWhy + ")"
                : held ? ": the grid kept the current cell on row " + std::to_string(browser->GetEditRow()) +
                             ", whose values it refused"
                : !grid ? std::string(": no grid there")

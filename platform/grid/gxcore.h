@@ -181,6 +181,11 @@ class CGXGridCore {
   BOOL IsReadOnly() const { return m_bReadOnly; }
   // Whether the cell can be edited: the grid is not read-only, the style is not, the control edits.
   BOOL IsCellEditable(ROWCOL row, ROWCOL col);
+  // Why a cell of a grid that can be changed takes no typing, in the person's words; empty when none is given.
+  virtual std::string ReadOnlyCellReason(ROWCOL row, ROWCOL col) {
+    (void)row, (void)col;
+    return std::string();
+  }
 
   // ---- current cell and editing ----
   BOOL GetCurrentCell(ROWCOL* row, ROWCOL* col) const;

@@ -121,7 +121,7 @@ TEST_F(ElementDialogTest, DamagedStoredXmlOpensReadOnlyAndOkKeepsIt) {
 
 TEST_F(ElementDialogTest, FilingAtTheKrsNeedsTheKrsNumberButTheXmlIsStoredAnyway) {
   const LONG element = ElementOfPart(0);
-  // Blanks are no KRS number, for the window's check as for the save.
+  // Blanks are no KRS number for the window's check; the save keeps them as typed.
   for (const auto& c : std::vector<std::pair<LONG, std::string>>{{0, ""}, {1, ""}, {0, "   "}, {1, "   "}}) {
     const LONG place = c.first;
     const std::string& typed = c.second;
@@ -139,8 +139,13 @@ TEST_F(ElementDialogTest, FilingAtTheKrsNeedsTheKrsNumberButTheXmlIsStoredAnyway
     if (place == 0) {
       ASSERT_NE(tip, nullptr);
       EXPECT_EQ(tip->text, "Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS");
-    } else {
+    } else if (typed.empty()) {
       EXPECT_EQ(tip, nullptr);
+    } else {
+      // Blanks typed are stored as typed, and the schema's form of the number says so at the field.
+      ASSERT_NE(tip, nullptr);
+      EXPECT_EQ(tip->text, "Wartość nie ma postaci wymaganej przez schemat.");
+      EXPECT_NE(StoredXmlOf(element).find(L"P_1E>&#32;  </"), std::wstring::npos);  // a leading blank kept
     }
     EXPECT_NE(StoredXmlOf(element).find(_com_util::FromUtf8(name)), std::wstring::npos);
   }

@@ -117,8 +117,9 @@ TEST_F(TypedValues, AnIdentifierTakesAsciiDigitsOnly) {
   EXPECT_EQ(TipAt(kKrs), "<none>");
 }
 
-// A cleared date is no date: the required end of the period keeps its stored date, and the 1899-12-30 of
-// an empty date edit is never written; typed, that date is a date outside the schema's range.
+// A cleared date is no date: the 1899-12-30 of an empty date edit is never written, and a date its element
+// must hold, emptied, refuses the OK at its field with nothing stored; typed, that date is a date outside the
+// schema's range.
 TEST_F(TypedValues, AClearedDateIsEmptyNeverTheZeroDate) {
   // The limited duration's end date, switched on by its radio and left empty: left out, and said.
   driver_.tips.clear();
@@ -135,15 +136,69 @@ TEST_F(TypedValues, AClearedDateIsEmptyNeverTheZeroDate) {
   EXPECT_EQ(after.find(L"1899-12-30"), std::wstring::npos);
   EXPECT_EQ(TipAt(kLimitedTo), "Pole nie może być puste.");
 
-  // The required end of the period keeps its stored date.
-  Type(kPageDates, kPeriodTo, "");
-  after = StoredXmlOf(ElementOfPart(0));
-  EXPECT_NE(after.find(L"<dtsf:DataDo>2020-12-31</dtsf:DataDo>"), std::wstring::npos) << _com_util::ToUtf8(after);
-  EXPECT_EQ(after.find(L"1899-12-30"), std::wstring::npos);
-  EXPECT_EQ(TipAt(kPeriodTo), "Pole nie może być puste.");
+  const std::wstring before = StoredXmlOf(ElementOfPart(0));
+  for (const int control : {kPeriodFrom, kPeriodTo, kLimitedFrom}) {
+    SCOPED_TRACE(control);
+    Type(kPageDates, control, "", true);
+    EXPECT_EQ(TipAt(control), "Pole nie może być puste.");
+    EXPECT_EQ(StoredXmlOf(ElementOfPart(0)), before);
+  }
 
   Type(kPageDates, kPeriodTo, "1899-12-30");
   EXPECT_EQ(TipAt(kPeriodTo), "Data musi być z przedziału od 1995-01-01 do 2099-12-31.");
+}
+
+// The limited duration ticked with neither of its dates: refused at its start, nothing stored, so that the
+// box is never shown ticked while the part holds no duration (or clear while the person ticked it).
+TEST_F(TypedValues, ALimitedDurationWithoutItsStartIsRefused) {
+  const std::wstring before = StoredXmlOf(ElementOfPart(0));
+  ASSERT_EQ(before.find(L"<tns:P_2>"), std::wstring::npos);
+  driver_.tips.clear();
+  EXPECT_EQ(S_FALSE, Edit(
+                         ElementOfPart(0),
+                         [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                           FillPolicies(dlg, h);
+                           HWND d = ShowPage(dlg, h, kPageDates)->m_hWnd;
+                           ASSERT_TRUE(UiSetCheck(UiFindControl(d, kLimited), true));
+                           ::SendMessage(h, WM_COMMAND, IDOK, 0);
+                           EXPECT_TRUE(UiIsModalOpen(h));
+                         },
+                         false));
+  EXPECT_EQ(TipAt(kLimitedFrom), "Pole nie może być puste.");
+  EXPECT_EQ(StoredXmlOf(ElementOfPart(0)), before);
+}
+
+// Every date takes the years a date field of a definable object takes: one before the year 100 is refused
+// at its field. One stored so (by an older version, or by SQL) is shown as stored and kept while nobody
+// changes it.
+TEST_F(TypedValues, ADateBeforeTheYear100IsRefusedTypedAndKeptStored) {
+  const std::wstring before = StoredXmlOf(ElementOfPart(0));
+  for (const char* typed : {"0099-12-31", "0001-01-01", "31.12.0050"}) {
+    SCOPED_TRACE(typed);
+    Type(kPageDates, kPeriodFrom, typed, true);
+    EXPECT_EQ(TipAt(kPeriodFrom), "Data musi być od 0100-01-01 do 9999-12-31.");
+    EXPECT_EQ(StoredXmlOf(ElementOfPart(0)), before);
+  }
+  Type(kPageDates, kPeriodFrom, "0100-01-01");
+  EXPECT_NE(StoredXmlOf(ElementOfPart(0)).find(L"<dtsf:DataOd>0100-01-01</dtsf:DataOd>"), std::wstring::npos);
+
+  std::wstring early = before;
+  const size_t at = early.find(L"<dtsf:DataOd>2020-01-01</dtsf:DataOd>");
+  ASSERT_NE(at, std::wstring::npos);
+  early.replace(at, 37, L"<dtsf:DataOd>0050-01-01</dtsf:DataOd>");
+  const LONG type = esf::host::VariantToLong(esf::host::QueryValue(
+      Plain(), L"SELECT sfe_IdWersja FROM es_SprawozdanieFinElement WHERE sfe_Id = ?", {_variant_t(ElementOfPart(0))}));
+  const LONG element = ReplaceStoredPart(type, early);
+  std::string shown;
+  EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+              for (const auto& p : dlg.GetPages()) ShowPage(dlg, h, int32_t(p->GetTemplateID()));
+              shown = UiText(UiFindControl(ShowPage(dlg, h, kPageDates)->m_hWnd, kPeriodFrom));
+              ASSERT_TRUE(UiSetText(UiFindControl(ShowPage(dlg, h, kPageIdent)->m_hWnd, 13092), "Inna nazwa"));
+            }));
+  EXPECT_EQ(shown, "0050-01-01");
+  const std::wstring after = StoredXmlOf(element);
+  EXPECT_NE(after.find(L"<dtsf:DataOd>0050-01-01</dtsf:DataOd>"), std::wstring::npos) << _com_util::ToUtf8(after);
+  EXPECT_NE(after.find(L"Inna nazwa"), std::wstring::npos);
 }
 
 // A character XML cannot hold is refused at the field that took it, which keeps what was stored (or nothing,

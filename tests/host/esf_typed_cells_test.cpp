@@ -160,6 +160,25 @@ TEST_F(EsfTypedCellsTest, EachCellStoresWhatWasTypedOrRefusesItWithItsReason) {
   }
 }
 
+// The rows A, B and C of a cash flow of version 1-2 only group others: their cells take no typing, and the
+// script is told why, with nothing stored.
+TEST_F(EsfTypedCellsTest, ACashFlowGroupRowTakesNoTyping) {
+  ASSERT_EQ(0, Run({"import", std::string(ESF_TEST_DATA) + "/print/filings/jednostka-inna-1-2-2022.xml", "--answer",
+                    "yes", "--answer", "yes"}))
+      << err_.str();
+  const std::string before = StoredPart(4);
+  for (const char* cell : {"1:3", "15:4"}) {  // A, and B
+    SCOPED_TRACE(cell);
+    EXPECT_EQ(1, Run({"edit-part", "1", "4", "--dialog",
+                      std::string("26246:cell=26001=") + cell + ",type=26001=100,key=enter,ok"}));
+    EXPECT_NE(std::string::npos,
+              err_.str().find("esf: edit-part: type 26001=100: the cell cannot be changed (Pozycja tylko grupuje inne "
+                              "pozycje i nie ma własnych wartości: wpisz je w pozycjach, które grupuje.)"))
+        << err_.str();
+    EXPECT_EQ(StoredPart(4), before);
+  }
+}
+
 // A required field left empty is stored so and said as a warning at the field: the command is done, and the
 // approval then refuses the statement.
 TEST_F(EsfTypedCellsTest, ARequiredFieldEmptiedIsStoredWithItsWarning) {
