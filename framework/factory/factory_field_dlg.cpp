@@ -304,7 +304,6 @@ void CFactoryObjectFieldBaseDlg::SaveControl(CVktDataExchange& dx, _variant_t& v
 }
 
 _variant_t CFactoryObjectFieldBaseDlg::ValueOfText(const std::wstring& text) {
-  if (m_loadedText && *m_loadedText == text) return m_loadedValue;
   IFactoryObjectField* field = GetElement();
   LONG limit = field ? field->GetMaxLength() : 0;
   // A text is held by its column: what the column holds bounds it when the field sets no bound of its own.
@@ -334,20 +333,19 @@ void CFactoryObjectFieldBaseDlg::LoadValue() {
   CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
   LoadControl(dx, value);
   m_bValueLoaded = true;
-  m_loadedValue = value;
-  m_loadedText.reset();
-  // What an empty field shows (a number the format proposes) is no stored value: typed, it is taken as typed.
-  if (VariantIsNull(value)) return;
-  std::wstring shown;
-  CVktDataExchange read(GetErrorList(), this, GetTemplateID(), TRUE);
-  DSX_Text(read, GetValueCtrlId(), shown);
-  m_loadedText = shown;
+  // What a field shows for no value in place of one (a number the format proposes, the person logged on) is
+  // no stored value: kept, it is taken as shown.
+  if (VariantIsNull(value) && !ShowsNullAsNothing()) return;
+  DLX_Value(dx, GetValueCtrlId(), value);
 }
 
 void CFactoryObjectFieldBaseDlg::SaveValue() {
   if (!object_ || GetMode() == FO_MODE_UNBOUND || !HasColumn() || m_bFaulty) return;
   CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), TRUE);
   _variant_t value;
+  // Nobody changed the field: its column keeps exactly what it holds, also a value the control cannot show
+  // (an id its list no longer has) or its rule would refuse today (stored by an older version, or by SQL).
+  if (DSX_Untouched(dx, GetValueCtrlId(), value)) return;
   SaveControl(dx, value);
   _RecordsetPtr rs = GetObjectRecordset();
   if (rs) rs->PutCollect(_variant_t(GetElement()->GetColumnName().c_str()), value);

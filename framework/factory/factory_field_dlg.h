@@ -106,9 +106,10 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
   virtual void SaveControl(CVktDataExchange& dx, _variant_t& value);
   virtual int GetLineHeight();
   // The control's typed text as the field's value (GetValueType), bounded by the field's or its column's
-  // length; a text it cannot be raises FieldRefusal. The text the stored value was shown as gives that
-  // value back as it was stored.
+  // length; a text it cannot be raises FieldRefusal.
   _variant_t ValueOfText(const std::wstring& text);
+  // Whether the control shows a stored Null as no value (false: it shows something else in its place).
+  virtual bool ShowsNullAsNothing() { return true; }
 
   // Creates the window inside the page as its index-th field dialog (control id 1000 + index).
   void CreateInParent(CWnd* parent, int index);
@@ -146,9 +147,6 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
 
   bool m_bValueLoaded = false;
   bool m_bReloading = false;
-  // The stored value last loaded and the text the control showed for it.
-  _variant_t m_loadedValue;
-  std::optional<std::wstring> m_loadedText;
   bool m_bFaulty = false;
 };
 
@@ -309,6 +307,7 @@ class CFactoryObjectFieldNumberDlg : public CFactoryObjectFieldBaseDlg {
   int GetLabelCtrlId() override { return m_nLabelId; }
   VARTYPE GetValueType() override { return VT_BSTR; }
   void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
+  bool ShowsNullAsNothing() override { return false; }
   void OnNumberMethodChosen(UINT method);
 
  protected:
@@ -368,6 +367,7 @@ class CFactoryObjectFieldPersonelDlg : public CFactoryObjectFieldSelectDlg {
  public:
   explicit CFactoryObjectFieldPersonelDlg(CWnd* parent = nullptr);
   void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
+  bool ShowsNullAsNothing() override { return false; }
 
  private:
   LONG m_nUserId = 0;

@@ -51,8 +51,9 @@ BOOL CFactoryObjectFieldCurrencyDlg::OnInitDialog() {
 }
 
 void CFactoryObjectFieldComboDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  // A value that is no id (written by SQL) chooses nothing, and is kept while nobody chooses.
   _variant_t id;
-  if (value.vt != VT_NULL && value.vt != VT_EMPTY) id.ChangeType(VT_I4, &value);
+  if (value.vt != VT_NULL && value.vt != VT_EMPTY && FAILED(VariantChangeType(&id, &value, 0, VT_I4))) id.Clear();
   DLX_CBIdent(dx, FO_IDC_VALUE, id.vt == VT_I4 ? id.lVal : -1);
 }
 
@@ -240,6 +241,8 @@ void CFactoryObjectFieldSelectDlg::FillRows(IFactoryObjectField* field, _Records
       CB_Add(combo, _com_util::ToUtf8(shown).c_str(), DWORD_PTR(value.lVal));
       DLX_CBIdent(dx, FO_IDC_VALUE, value.lVal);
     }
+    // The list read again shows the stored id as loaded: kept, also when no row of the list has it.
+    DLX_Value(dx, FO_IDC_VALUE, value);
   }
 }
 
