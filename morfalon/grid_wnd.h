@@ -67,6 +67,10 @@ class CBaseGrid : public CFixedAdoGridWnd {
   BOOL OnStartEditing(ROWCOL row, ROWCOL col) override;
   // Deletes the row's record; FALSE when it failed.
   virtual BOOL OnDeleteRow(ROWCOL row);
+  // Delete on whole rows chosen deletes them: an editable grid's by OnDeleteRow, highest first; a list's by its
+  // container's delete command. On the row for new rows, nothing typed yet, it stores nothing. Insert is the
+  // container's add command.
+  BOOL ProcessKeys(CWnd* sender, UINT message, UINT ch, UINT repeat = 1, UINT flags = 0) override;
   // A stored row changes the container's sums.
   BOOL OnFlushRecord(ROWCOL row, CString* message) override;
 

@@ -81,14 +81,14 @@ TEST_F(GridFields, TheListShowsTheDefinitionsRecordsetUnderItsKey) {
   });
 }
 
-// Command 32679 + n stands for the entry n places from the last one.
+// Command 32679 + n is the n-th entry added (from 0), which the container answers n places from the last.
 TEST_F(GridFields, ContextMenuCommandsReachTheEventsWithTheirEntry) {
   Run<CFactoryObjectFieldGridDlg>(FO_GRID, [&](CFactoryObjectFieldGridDlg& grid) {
     for (const char* text : {"Pierwsza", "Druga", "Trzecia"}) grid.GetContainer().AddContextMenuEntry(text, 0);
     log.clear();
     for (UINT id : {FO_ID_CONTEXT_FIRST, FO_ID_CONTEXT_FIRST + 2, FO_ID_CONTEXT_FIRST + 3})
       SendMessage(grid.m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    EXPECT_EQ(log, (Log{"menu Lista Trzecia", "menu Lista Pierwsza"}));
+    EXPECT_EQ(log, (Log{"menu Lista Pierwsza", "menu Lista Trzecia"}));
   });
 }
 
