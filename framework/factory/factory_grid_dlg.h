@@ -88,6 +88,7 @@ class CFactoryObjectEditGrid : public CEditGrid {
   BOOL OnStartEditing(ROWCOL row, ROWCOL col) override {
     return m_bReadOnly ? FALSE : CEditGrid::OnStartEditing(row, col);
   }
+  BOOL OnDeleteRow(ROWCOL row) override { return m_bReadOnly ? FALSE : CEditGrid::OnDeleteRow(row); }
   // A date cell's text, read in the person's form, goes into its record as a date.
   BOOL OnValidateCell(ROWCOL row, ROWCOL col) override;
   // A row added in the grid is handed to the field first, when it takes new rows (the host's fields

@@ -298,8 +298,10 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::PreTranslateMessage(MSG* msg) {
       // A column without a field of its own takes the grid's keys as they are.
     }
     if (field && field->IsReadOnly()) return TRUE;
-    // A cleared cell is stored as a typed one is (hooks, position), not left in the row's edits.
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_DELETE) {
+    // A cleared cell is stored as a typed one is (hooks, position), not left in the row's edits. Whole rows
+    // chosen are deleted by the grid's Delete; the row for new rows holds nothing to clear.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_DELETE && this->GetSelectedRowCount() == 0) {
+      if (TGrid::IsEditGrid() && row == this->GetAppendRow()) return TRUE;
       CGXControl* control = this->IsCellEditable(row, col) ? this->GetCurrentCellControl() : nullptr;
       if (!control || !this->StartEditing()) return TRUE;
       control->SetCurrentText(CString());
@@ -337,12 +339,13 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
   // Whether a record's cell holds a record chosen, asked before ending the edit forgets it.
   auto* records = dynamic_cast<CFactoryObjectRecordCell*>(control);
   const std::wstring chosen = records ? records->ChosenId() : std::wstring();
-  std::wstring text(CStringW(typed.GetString()).GetString());
-  const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
-  while (!text.empty() && space(text.back())) text.pop_back();
-  size_t start = 0;
-  while (start < text.size() && space(text[start])) ++start;
-  text.erase(0, start);
+  // Kept as typed, blanks and all, as the object's own fields and its other grids keep it.
+  const std::wstring text(CStringW(typed.GetString()).GetString());
+  // Nothing typed into the row for new rows is no position.
+  if (row == this->GetAppendRow() && text.empty() && chosen.empty()) {
+    if (control) control->Reset();
+    return TRUE;
+  }
   CGridLocker lock(this, TRUE);
   try {
     this->CancelRecord();
@@ -545,6 +548,8 @@ CFactoryObjectFieldSubtypeGridDlg::CFactoryObjectFieldSubtypeGridDlg(CWnd* paren
     : CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx>("IDD_FACTORY_FIELD_GRID_EX", parent) {
   m_cnt.SetUseTimer(FALSE);
   m_cnt.SetViewAppendMenu(0, 0, int(FO_CMD_EDIT));
+  // The container's menu and keys reach the add, edit and delete of positions as the links do.
+  m_cnt.SetRowCommands(FO_CMD_ADD, FO_CMD_EDIT, FO_CMD_DELETE);
 }
 
 CFactoryObjectFieldSubtypeEditGridDlg::CFactoryObjectFieldSubtypeEditGridDlg(CWnd* parent)
