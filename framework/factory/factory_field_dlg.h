@@ -224,8 +224,9 @@ class CFactoryObjectFieldSelectDlg : public CFactoryObjectFieldComboDlg {
   // Fills the list from the field's select SQL; a stored id that the filter hides gets its own entry.
   void FillList(IFactoryObjectField* field, _Recordset* recordset);
   // A list that could not fill shows no choice, not the choice of none: its value is not taken, and the
-  // save stops at the field with the reason it could not fill.
+  // save stops at the field with the reason it could not fill, chosen from or not.
   void SaveControl(CVktDataExchange& dx, _variant_t& value) override;
+  void SaveValue() override;
 
  protected:
   DECLARE_MESSAGE_MAP()

@@ -198,6 +198,13 @@ void CFactoryObjectFieldSelectDlg::SaveControl(CVktDataExchange& dx, _variant_t&
   CFactoryObjectFieldComboDlg::SaveControl(dx, value);
 }
 
+void CFactoryObjectFieldSelectDlg::SaveValue() {
+  // Untouched too: a list that could not be read cannot say what the object holds is one of its rows.
+  if (m_fillFailure && object_ && HasColumn() && GetMode() != FO_MODE_UNBOUND)
+    _com_issue_error(ReportErrorText(CLSID_NULL, GUID_NULL, m_fillFailure->Error(), ComErrorText(*m_fillFailure)));
+  CFactoryObjectFieldComboDlg::SaveValue();
+}
+
 void CFactoryObjectFieldSelectDlg::FillRows(IFactoryObjectField* field, _Recordset* recordset) {
   auto* select = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect");
   if (!select) {

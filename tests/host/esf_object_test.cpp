@@ -691,9 +691,8 @@ TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
     EXPECT_TRUE(Said("tip at 1387 [" + std::string(tip) +
                      "]: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych.\n"))
         << out_.str();
-  // The list nobody could choose from keeps what the object holds; the lookup typed into stops the save.
-  EXPECT_EQ(std::string::npos, err_.str().find("Nie zapisano pola Bez końca")) << err_.str();
-  EXPECT_NE(std::string::npos, err_.str().find("Nie zapisano pola Kontrahent:")) << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("Nie zapisano pola Bez końca: Zapytanie zostało przerwane"))
+      << err_.str();
   EXPECT_EQ(1, Run({"object", "new", "DUZY", "--dialog", "31021:ok"}));
   EXPECT_NE(std::string::npos,
             err_.str().find("can be made: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych."))
