@@ -341,7 +341,8 @@ void CBaseCnt::OnContextMenu(CWnd*, CPoint point) {
       point = CPoint(0, 0);
       ClientToScreen(&point);
     }
-    const UINT chosen = UINT(::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, m_hWnd, nullptr));
+    const UINT chosen =
+        UINT(::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, m_hWnd, nullptr));
     // A row command is the container's notification; an extra entry the parent's menu command.
     if (chosen && !RunCommand(chosen))
       if (CWnd* parent = GetParent()) parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);

@@ -9,12 +9,14 @@
 #include "framework/factory/zqa_position.h"
 #include "morfalon/rt_instance.h"
 #include "platform/base/scope_exit.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/oledate.h"
 
 namespace {
 
 // Copies every field of the source's current record into the destination's field of the same name;
-// a field the destination lacks is skipped, any other failure is raised.
+// a field the destination lacks is skipped, any other failure is raised. A field that holds the value already
+// is not written: what nobody changed stays as it was read, also a value its column's type would not take.
 void CopyByName(_Recordset* from, _Recordset* to) {
   FieldsPtr source = from->GetFields();
   FieldsPtr target = to->GetFields();
@@ -24,7 +26,9 @@ void CopyByName(_Recordset* from, _Recordset* to) {
     _bstr_t name = field->GetName();
     FieldPtr destination;
     if (FAILED(target->get_Item(_variant_t(name), &destination)) || !destination) continue;
-    destination->PutValue(field->GetValue());
+    const _variant_t value = field->GetValue();
+    if (VariantEqual(destination->GetValue(), value)) continue;
+    destination->PutValue(value);
   }
 }
 

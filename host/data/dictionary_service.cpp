@@ -131,7 +131,8 @@ class CDictionaryEntryDlg : public CDialog {
                             ->GetDefinedSize();
       if (const TypedValue read = ReadTypedText(std::wstring_view(wide), TypedRule::Text(size > 0 ? size_t(size) : 0));
           !read.Taken()) {
-        UiMessageBox("Nie zapisano pozycji słownika: " + read.why + " Skróć nazwę.", dictionary_.title, MB_OK | MB_ICONEXCLAMATION);
+        UiMessageBox("Nie zapisano pozycji słownika: " + read.why + " Skróć nazwę.", dictionary_.title,
+                     MB_OK | MB_ICONEXCLAMATION);
         return;
       }
       const _variant_t text(wide.c_str());

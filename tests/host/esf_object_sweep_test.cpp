@@ -2,6 +2,7 @@
 // shown (not listed here): the example contract's fields and its grids' columns, and the windows of positions
 // that hold each kind of id. What nobody touched keeps every stored byte, whatever it holds; a value typed is
 // what the database and the reopened window hold, or it is refused at its control and nothing is stored.
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -210,7 +211,8 @@ class EsfObjectSweepTest : public EsfCommandTest {
       case 4:
       case 19:
       case 20:
-        for (const auto& [id, text] : Offered(c)) out.push_back({"pick=" + c.Path() + "=" + text, "$ = " + id, text, ""});
+        for (const auto& [id, text] : Offered(c))
+          out.push_back({"pick=" + c.Path() + "=" + text, "$ = " + id, text, ""});
         break;
       case 10:
       case 11:
@@ -233,7 +235,8 @@ std::string OddValue(int kind, int size, int variant) {
   switch (kind) {
     case 0:
     case 9:
-      return variant ? "'\t" + std::string(size_t(size) + 40, 'z') + " '" : "' " + std::string(size_t(size) + 1, 'o') + "'";
+      return variant ? "'\t" + std::string(size_t(size) + 40, 'z') + " '"
+                     : "' " + std::string(size_t(size) + 1, 'o') + "'";
     case 1:
     case 2:
       return variant ? "'kwota?'" : "12345678901234567.5";
@@ -246,7 +249,7 @@ std::string OddValue(int kind, int size, int variant) {
   }
 }
 
-const char* const kObject = "31021", *const kPosition = "31020";
+const char *const kObject = "31021", *const kPosition = "31020";
 
 // Each field of the contract typed while every other holds what its control cannot show or its rule refuses:
 // those keep every byte, the grids' rows and the positions too, whichever of two such sets they hold.
@@ -268,18 +271,21 @@ TEST_F(EsfObjectSweepTest, WhatNobodyTouchedKeepsEveryStoredByte) {
     Sql("UPDATE fo_Obiekt SET " + odd);
     Sql("UPDATE fo_Wiersz SET fow_Tekst = " + OddValue(0, 200, variant) + ", fow_Kwota = " + OddValue(1, 0, variant) +
         ", fow_Data = " + OddValue(3, 0, variant) + ", fow_Znacznik = " + OddValue(7, 0, variant));
-    Sql("UPDATE fo_Pozycja SET fopz_Tekst = " + OddValue(0, 200, variant) + ", fopz_Kwota = " +
-        OddValue(1, 0, variant) + ", fopz_Data = " + OddValue(3, 0, variant) + ", fopz_Wybor = " +
-        OddValue(4, 0, variant) + ", fopz_Znacznik = " + OddValue(7, 0, variant));
+    Sql("UPDATE fo_Pozycja SET fopz_Tekst = " + OddValue(0, 200, variant) +
+        ", fopz_Kwota = " + OddValue(1, 0, variant) + ", fopz_Data = " + OddValue(3, 0, variant) +
+        ", fopz_Wybor = " + OddValue(4, 0, variant) + ", fopz_Znacznik = " + OddValue(7, 0, variant));
     for (const Control& c : controls) {
-      const std::vector<Typed> values = TypedValues(c, "fo_Obiekt");
+      std::vector<Typed> values = TypedValues(c, "fo_Obiekt");
+      // A value it takes (a lookup over books without such records has none).
+      values.erase(std::remove_if(values.begin(), values.end(), [](const Typed& t) { return !t.refused.empty(); }),
+                   values.end());
       if (values.empty()) continue;
       SCOPED_TRACE(c.label);
       std::vector<Row> before = Stored(id);
       // A box ticked already and ticked again is no change: what counts is what the others keep.
-      const int rc = Run({"object", "edit", std::to_string(id), "--dialog",
-                          std::string(kObject) + ":select=12320=" + std::to_string(c.page) + "," +
-                              values.front().steps + ",ok"});
+      const int rc =
+          Run({"object", "edit", std::to_string(id), "--dialog",
+               std::string(kObject) + ":select=12320=" + std::to_string(c.page) + "," + values.front().steps + ",ok"});
       ASSERT_TRUE(rc == 0 || err_.str().find("nothing changed") != std::string::npos) << out_.str() << err_.str();
       std::vector<Row> after = Stored(id);
       ASSERT_EQ(before.size(), after.size());
@@ -308,13 +314,16 @@ TEST_F(EsfObjectSweepTest, APositionsWindowKeepsWhatNobodyTouched) {
       Sql("DELETE FROM fo_Pozycja; INSERT INTO fo_Pozycja (fopz_IdObiektu, fopz_IdPodtypu, fopz_Lp) VALUES (" +
           std::to_string(id) + ", " + subtype + ", 1)");
       Sql("UPDATE fo_Pozycja SET fopz_Lp = 1" + odd);
-      const std::string open = std::string(kObject) + ":cell=" + grid.Path() + "=1:1,click=" + grid.Window() + "/1405,ok";
+      const std::string open =
+          std::string(kObject) + ":cell=" + grid.Path() + "=1:1,click=" + grid.Window() + "/1405,ok";
       SCOPED_TRACE(grid.label + " " + std::to_string(variant));
       const std::vector<Row> before = Stored(id);
       (void)Run({"object", "edit", std::to_string(id), "--dialog", std::string(kPosition) + ":ok", "--dialog", open});
       EXPECT_EQ(before, Stored(id)) << out_.str() << err_.str();
       for (const Control& f : fields) {
-        const std::vector<Typed> values = TypedValues(f, "fo_Pozycja");
+        std::vector<Typed> values = TypedValues(f, "fo_Pozycja");
+        values.erase(std::remove_if(values.begin(), values.end(), [](const Typed& t) { return !t.refused.empty(); }),
+                     values.end());
         if (values.empty()) continue;
         SCOPED_TRACE(f.label);
         std::vector<Row> was = Stored(id);
@@ -357,8 +366,10 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
     EXPECT_TRUE(rc == 0 || err_.str().find("nothing changed") != std::string::npos) << out_.str() << err_.str();
     std::string predicate = t.stored;
     for (size_t at; (at = predicate.find('$')) != std::string::npos;) predicate.replace(at, 1, read);
-    EXPECT_EQ("1", Value("SELECT " + predicate + " FROM fo_Obiekt, (SELECT * FROM fo_Wiersz LIMIT 1) AS w, "
-                         "(SELECT * FROM fo_Pozycja WHERE fopz_IdPodtypu = 2 LIMIT 1) AS p WHERE foo_Id = " + id))
+    EXPECT_EQ("1", Value("SELECT " + predicate +
+                         " FROM fo_Obiekt, (SELECT * FROM fo_Wiersz LIMIT 1) AS w, "
+                         "(SELECT * FROM fo_Pozycja WHERE fopz_IdPodtypu = 2 LIMIT 1) AS p WHERE foo_Id = " +
+                         id))
         << predicate;
     if (t.shown.empty()) return;
     (void)Run({"object", "edit", id, "--dialog", page + "cancel"});
@@ -378,8 +389,8 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
     }
     if (c.kind != 15 && c.kind != 17) continue;
     // The grid's columns as its window shows them, each typed into row 1 by the rule of its column.
-    (void)Run({"object", "edit", id, "--dialog", std::string(kObject) + ":select=12320=" + std::to_string(c.page) +
-                                                     ",cancel"});
+    (void)Run({"object", "edit", id, "--dialog",
+               std::string(kObject) + ":select=12320=" + std::to_string(c.page) + ",cancel"});
     const std::string lines = FieldLines(out_.str(), c.page, c.Window());
     const size_t head = lines.find("columns: ");
     ASSERT_NE(std::string::npos, head) << lines;
@@ -392,8 +403,8 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
       while (!caption.empty() && caption.front() == ' ') caption.erase(0, 1);
       const std::string column = positions ? "p.fopz_" + caption : "w.fow_" + caption;
       const std::string table = positions ? "fo_Pozycja" : "fo_Wiersz";
-      const std::string type = Value("SELECT type FROM pragma_table_info('" + table + "') WHERE name = '" +
-                                     column.substr(2) + "'");
+      const std::string type =
+          Value("SELECT type FROM pragma_table_info('" + table + "') WHERE name = '" + column.substr(2) + "'");
       Control cell = c;
       cell.kind = type == "MONEY" ? 1 : type == "DATETIME" ? 3 : type == "BIT" ? 7 : 0;
       cell.column = column.substr(2);
@@ -420,8 +431,9 @@ TEST_F(EsfObjectSweepTest, DeleteInTheRowForNewRowsStoresNothingAndAChosenRowIsD
       << err_.str();
   const std::string id = Value("SELECT MAX(foo_Id) FROM fo_Obiekt");
   const auto texts = [&] {
-    return Value("SELECT group_concat(t, ' ') FROM (SELECT fow_Tekst AS t FROM fo_Wiersz UNION ALL SELECT "
-                 "IFNULL(fopz_Tekst, date(fopz_Data)) FROM fo_Pozycja ORDER BY 1)");
+    return Value(
+        "SELECT group_concat(t, ' ') FROM (SELECT fow_Tekst AS t FROM fo_Wiersz UNION ALL SELECT "
+        "IFNULL(fopz_Tekst, date(fopz_Data)) FROM fo_Pozycja ORDER BY 1)");
   };
   ASSERT_EQ("2025-01-30 2025-02-28 a b x y", texts());
   std::vector<Control> grids;
@@ -433,8 +445,9 @@ TEST_F(EsfObjectSweepTest, DeleteInTheRowForNewRowsStoresNothingAndAChosenRowIsD
     const std::string page = std::string(kObject) + ":select=12320=" + std::to_string(g.page) + ",";
     if (g.kind != 16) {
       // The row after the two is the row for new rows: each Delete there, and OK, stores nothing.
-      EXPECT_EQ(1, Run({"object", "edit", id, "--dialog",
-                        page + "cell=" + g.Path() + "=3:1,key=delete,key=delete,cell=" + g.Path() + "=3:1,key=delete,ok"}))
+      EXPECT_EQ(1,
+                Run({"object", "edit", id, "--dialog",
+                     page + "cell=" + g.Path() + "=3:1,key=delete,key=delete,cell=" + g.Path() + "=3:1,key=delete,ok"}))
           << out_.str() << err_.str();
       EXPECT_EQ("2025-01-30 2025-02-28 a b x y", texts());
     }
@@ -451,9 +464,9 @@ TEST_F(EsfObjectSweepTest, DeleteInTheRowForNewRowsStoresNothingAndAChosenRowIsD
   const Control& list = grids[1];
   ASSERT_EQ(16, list.kind);
   const std::string page = std::string(kObject) + ":select=12320=" + std::to_string(list.page) + ",";
-  EXPECT_EQ(0, Run({"object", "edit", id, "--dialog", "31020:set=1000/1387=2025-03-31,ok", "--dialog",
-                    page + "cell=" + list.Path() + "=1:1,menu=" + list.Path() + "=13344,menu=" + list.Path() +
-                        "=13312,ok"}))
+  EXPECT_EQ(
+      0, Run({"object", "edit", id, "--dialog", "31020:set=1000/1387=2025-03-31,ok", "--dialog",
+              page + "cell=" + list.Path() + "=1:1,menu=" + list.Path() + "=13344,menu=" + list.Path() + "=13312,ok"}))
       << out_.str() << err_.str();
   EXPECT_EQ("2025-03-31 b y", texts());
 }
