@@ -31,7 +31,6 @@ BEGIN_MESSAGE_MAP(CBaseCnt, CWnd)
 ON_WM_SIZE()
 ON_WM_SETFOCUS()
 ON_COMMAND(ID_CNT_REFRESH, &CBaseCnt::OnRefreshCommand)
-ON_WM_CONTEXTMENU()
 ON_MESSAGE(UI_WM_DESCRIBE, &CBaseCnt::OnUiDescribe)
 END_MESSAGE_MAP()
 
@@ -321,7 +320,7 @@ bool CBaseCnt::RunCommand(UINT command) {
   return false;
 }
 
-void CBaseCnt::OnContextMenu(CWnd*, CPoint point) {
+void CBaseCnt::ShowContextMenu(CPoint point) {
   HMENU menu = ::CreatePopupMenu();
   if (!menu) return;
   static const char* const kRowTexts[] = {"Dodaj", "Zmień", "Usuń"};

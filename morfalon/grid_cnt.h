@@ -138,6 +138,9 @@ class CBaseCnt : public CWnd {
   // there is none.
   bool RunRowCommand(RowCommand command);
   bool RunCommand(UINT command);
+  // The container's context menu at the point (screen; -1, -1: its corner), for a parent that shows it: the row
+  // commands, then the extra entries in the order they were added (each sent to the parent as a menu command).
+  void ShowContextMenu(CPoint point);
   // Extra entries of the context menu (text, command): the entry added last is at index 0, the first added
   // keeps its command (the n-th added, from 0, the command it was given).
   void AddContextMenuEntry(const char* text, UINT command);
@@ -198,8 +201,6 @@ class CBaseCnt : public CWnd {
   afx_msg void OnSize(UINT type, int cx, int cy);
   afx_msg void OnSetFocus(CWnd* oldWnd);
   afx_msg void OnRefreshCommand();
-  // The context menu: the row commands, then the extra entries (each sent to the parent as a menu command).
-  afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
   // A UI driver describing the container sees its grid.
   afx_msg LRESULT OnUiDescribe(WPARAM wParam, LPARAM lParam);
   DECLARE_MESSAGE_MAP()

@@ -329,9 +329,16 @@ void CFactoryObjectFieldBaseDlg::LoadValue() {
   if (!object_ || GetMode() == FO_MODE_UNBOUND || !HasColumn() || m_bFaulty) return;
   _RecordsetPtr rs = GetObjectRecordset();
   if (!rs) return;
-  _variant_t value = rs->GetCollect(_variant_t(GetElement()->GetColumnName().c_str()));
+  _variant_t value;
   CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
-  LoadControl(dx, value);
+  try {
+    value = rs->GetCollect(_variant_t(GetElement()->GetColumnName().c_str()));
+    LoadControl(dx, value);
+  } catch (const _com_error& e) {
+    m_loadFailure = e;
+    throw;
+  }
+  m_loadFailure.reset();
   m_bValueLoaded = true;
   // What a field shows for no value in place of one (a number the format proposes, the person logged on) is
   // no stored value: kept, it is taken as shown.
@@ -341,6 +348,11 @@ void CFactoryObjectFieldBaseDlg::LoadValue() {
 
 void CFactoryObjectFieldBaseDlg::SaveValue() {
   if (!object_ || GetMode() == FO_MODE_UNBOUND || !HasColumn() || m_bFaulty) return;
+  // A field whose value could not be shown holds nothing of the object's to give back: the save stops at it
+  // with the reason it could not show it.
+  if (m_loadFailure)
+    _com_issue_error(ReportErrorText(CLSID_NULL, GUID_NULL, m_loadFailure->Error(), ComErrorText(*m_loadFailure)));
+  if (!m_bValueLoaded) return;
   CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), TRUE);
   _variant_t value;
   // Nobody changed the field: its column keeps exactly what it holds, also a value the control cannot show

@@ -148,6 +148,8 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
   bool m_bValueLoaded = false;
   bool m_bReloading = false;
   bool m_bFaulty = false;
+  // Why the stored value could not be shown, until it is.
+  std::optional<_com_error> m_loadFailure;
 };
 
 // ---- the single-value kinds ----------------------------------------------------------------------

@@ -322,12 +322,11 @@ std::wstring CFactoryObjectFieldLabelDlg::GetLabelText() {
 }
 
 void CFactoryObjectFieldCheckDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  // A value that is no flag (written by SQL) shows unticked, and is kept while nobody ticks the box.
   BOOL checked = FALSE;
-  if (value.vt != VT_NULL && value.vt != VT_EMPTY) {
-    _variant_t flag;
-    flag.ChangeType(VT_BOOL, &value);
+  _variant_t flag;
+  if (value.vt != VT_NULL && value.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&flag, &value, 0, VT_BOOL)))
     checked = flag.boolVal != VARIANT_FALSE;
-  }
   DLX_Check(dx, FO_IDC_VALUE, checked);
 }
 

@@ -66,6 +66,8 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg LRESULT OnRedrawGrid(WPARAM wParam, LPARAM lParam);
+  // The grid's right click (its container hands it up): the container's menu of rows and extra entries.
+  afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
   DECLARE_MESSAGE_MAP()
 
   CFactoryObjectGridCnt<TCnt> m_cnt;

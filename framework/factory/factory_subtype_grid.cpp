@@ -46,6 +46,8 @@ void RedrawSummary(CBaseCnt* container) {
 template <class TGrid>
 CFactoryObjectSubtypeGrid<TGrid>::CFactoryObjectSubtypeGrid() {
   this->SetReadOnly(FALSE);
+  // Whole rows chosen and Delete: the positions go through the hooks (editable) or the delete command (list).
+  this->SetRowKeys(TRUE);
 }
 
 template <class TGrid>

@@ -147,11 +147,18 @@ class EsfObjectSweepTest : public EsfCommandTest {
   std::vector<std::pair<std::string, std::string>> Offered(const Control& c) {
     std::string sql = c.sql;
     for (size_t at; (at = sql.find("{filtr}")) != std::string::npos;) sql.replace(at, 7, "1 = 1");
-    _RecordsetPtr rows = esf::host::QueryRecords(Open()->Plain(), _com_util::FromUtf8(sql + " LIMIT 2"), {});
     std::vector<std::pair<std::string, std::string>> out;
-    for (; !rows->GetadoEOF(); rows->MoveNext())
-      out.emplace_back(_com_util::ToUtf8(_bstr_t(rows->GetCollect(_variant_t(0L)))),
-                       _com_util::ToUtf8(_bstr_t(rows->GetCollect(_variant_t(1L)))));
+    try {
+      _RecordsetPtr rows = esf::host::QueryRecords(Open()->Plain(), _com_util::FromUtf8(sql + " LIMIT 2"), {});
+      for (; !rows->GetadoEOF(); rows->MoveNext()) {
+        const _variant_t text = rows->GetCollect(_variant_t(1L));
+        if (text.vt == VT_NULL) continue;
+        out.emplace_back(_com_util::ToUtf8(_bstr_t(rows->GetCollect(_variant_t(0L)))), _com_util::ToUtf8(_bstr_t(text)));
+      }
+    } catch (const _com_error& e) {
+      const _bstr_t why = e.Description();
+      ADD_FAILURE() << sql << ": " << (why.length() ? _com_util::ToUtf8(static_cast<const wchar_t*>(why)) : "?");
+    }
     return out;
   }
   // The characters the column holds (its NVARCHAR bound), 0 for another type.
@@ -206,7 +213,7 @@ class EsfObjectSweepTest : public EsfCommandTest {
                {set, "$ IS NULL", "\"\"", ""}};
         break;
       case 7:
-        out = {{"uncheck=" + c.Path(), "$ = 0", " unchecked", ""}, {"check=" + c.Path(), "$ = 1", " checked", ""}};
+        out = {{"check=" + c.Path(), "$ = 1", " checked", ""}, {"uncheck=" + c.Path(), "$ = 0", " unchecked", ""}};
         break;
       case 4:
       case 19:
@@ -220,7 +227,7 @@ class EsfObjectSweepTest : public EsfCommandTest {
       case 13:
       case 18:
         for (const auto& [id, text] : Offered(c))
-          out.push_back({set + text.substr(0, 2) + ",select=" + c.Window() + "/32337=0", "$ = " + id, "", ""});
+          out.push_back({set + text + ",select=" + c.Window() + "/32337=0", "$ = " + id, "", ""});
         out.push_back({set + "żadna taka pozycja", "", "", "nie jest całym tekstem jednej pozycji"});
         break;
       default:
@@ -229,6 +236,18 @@ class EsfObjectSweepTest : public EsfCommandTest {
     return out;
   }
 };
+
+// What differs between two readings of the same rows, a column to a line; "" when nothing does.
+std::string Changes(const std::vector<Row>& before, const std::vector<Row>& after) {
+  if (before.size() != after.size())
+    return std::to_string(before.size()) + " rows, then " + std::to_string(after.size()) + "\n";
+  std::string out;
+  for (size_t r = 0; r < before.size(); ++r)
+    for (const auto& [column, value] : before[r])
+      if (after[r].count(column) == 0 || after[r].at(column) != value)
+        out += column + ": " + value + " -> " + (after[r].count(column) ? after[r].at(column) : "?") + "\n";
+  return out;
+}
 
 // A value of each kind that its control cannot show or its rule would refuse, left by an older version or by SQL.
 std::string OddValue(int kind, int size, int variant) {
@@ -291,7 +310,7 @@ TEST_F(EsfObjectSweepTest, WhatNobodyTouchedKeepsEveryStoredByte) {
       ASSERT_EQ(before.size(), after.size());
       // Only the typed column changed.
       before[0].erase(c.column), after[0].erase(c.column);
-      EXPECT_EQ(before, after);
+      EXPECT_EQ("", Changes(before, after));
     }
   }
 }
@@ -319,7 +338,7 @@ TEST_F(EsfObjectSweepTest, APositionsWindowKeepsWhatNobodyTouched) {
       SCOPED_TRACE(grid.label + " " + std::to_string(variant));
       const std::vector<Row> before = Stored(id);
       (void)Run({"object", "edit", std::to_string(id), "--dialog", std::string(kPosition) + ":ok", "--dialog", open});
-      EXPECT_EQ(before, Stored(id)) << out_.str() << err_.str();
+      EXPECT_EQ("", Changes(before, Stored(id))) << out_.str() << err_.str();
       for (const Control& f : fields) {
         std::vector<Typed> values = TypedValues(f, "fo_Pozycja");
         values.erase(std::remove_if(values.begin(), values.end(), [](const Typed& t) { return !t.refused.empty(); }),
@@ -332,8 +351,9 @@ TEST_F(EsfObjectSweepTest, APositionsWindowKeepsWhatNobodyTouched) {
         ASSERT_TRUE(rc == 0 || err_.str().find("nothing changed") != std::string::npos) << out_.str() << err_.str();
         std::vector<Row> now = Stored(id);
         ASSERT_EQ(was.size(), now.size());
-        was[0].erase(f.column), now[0].erase(f.column);
-        EXPECT_EQ(was, now);
+        // The position's row, after the object's: only the typed column changed.
+        was.back().erase(f.column), now.back().erase(f.column);
+        EXPECT_EQ("", Changes(was, now));
       }
     }
   }
@@ -359,7 +379,7 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
       EXPECT_NE(std::string::npos, err_.str().find("Nie zapisano pola " + c.label.substr(0, c.label.find(':'))))
           << err_.str();
       EXPECT_NE(std::string::npos, err_.str().find(t.refused)) << err_.str();
-      EXPECT_EQ(before, Stored(std::stol(id)));
+      EXPECT_EQ("", Changes(before, Stored(std::stol(id))));
       return;
     }
     // Typed as it was stored already, the value is no change.
@@ -401,17 +421,23 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
       ++col;
       while (!caption.empty() && caption.back() == ' ') caption.pop_back();
       while (!caption.empty() && caption.front() == ' ') caption.erase(0, 1);
-      const std::string column = positions ? "p.fopz_" + caption : "w.fow_" + caption;
-      const std::string table = positions ? "fo_Pozycja" : "fo_Wiersz";
-      const std::string type =
-          Value("SELECT type FROM pragma_table_info('" + table + "') WHERE name = '" + column.substr(2) + "'");
+      // A list grid's column is its row's (fow_ and the caption), a position's the field its subtype shows there.
       Control cell = c;
-      cell.kind = type == "MONEY" ? 1 : type == "DATETIME" ? 3 : type == "BIT" ? 7 : 0;
-      cell.column = column.substr(2);
+      const std::string table = positions ? "fo_Pozycja" : "fo_Wiersz";
+      if (positions) {
+        for (const Control& f : Controls(Value("SELECT fod_Kod FROM fo_Definicja WHERE fod_IdPodtypu = " + c.subtype)))
+          if (f.label.substr(0, f.label.find(':')) == caption.substr(0, caption.find(':'))) cell.kind = f.kind, cell.column = f.column;
+        ASSERT_FALSE(cell.column.empty()) << caption;
+      } else {
+        cell.column = "fow_" + caption;
+        const std::string type =
+            Value("SELECT type FROM pragma_table_info('" + table + "') WHERE name = '" + cell.column + "'");
+        cell.kind = type == "MONEY" ? 1 : type == "DATETIME" ? 3 : type == "BIT" ? 7 : 0;
+      }
+      const std::string column = (positions ? "p." : "w.") + cell.column;
       const std::string at = "cell=" + c.Path() + "=1:" + std::to_string(col) + ",type=" + c.Path() + "=";
       for (Typed t : TypedValues(cell, table)) {
         t.steps = cell.kind == 7 ? (t.stored == "$ = 1" ? "tak" : "nie") : t.steps.substr(t.steps.find("/1387=") + 6);
-        if (!t.refused.empty()) t.refused = "kolumna " + caption + ": " + t.refused;
         t.shown.clear();  // a grid's cell is read back from its row
         check(c, t, at + t.steps + ",key=enter", column);
       }
