@@ -369,8 +369,10 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
   const std::string id = Value("SELECT MAX(foo_Id) FROM fo_Obiekt");
   // Typed by the steps into the control on its page, OK: the column (read) holds it and the window shows it
   // again, or the OK is refused at the control with nothing stored.
+  int typed = 0, shown = 0;
   const auto check = [&](const Control& c, const Typed& t, const std::string& steps, const std::string& read) {
     SCOPED_TRACE(c.label + ": " + steps);
+    ++typed;
     const std::string page = std::string(kObject) + ":select=12320=" + std::to_string(c.page) + ",";
     const std::vector<Row> before = Stored(std::stol(id));
     const int rc = Run({"object", "edit", id, "--dialog", page + steps + ",ok"});
@@ -394,6 +396,7 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
     if (t.shown.empty()) return;
     (void)Run({"object", "edit", id, "--dialog", page + "cancel"});
     const std::string lines = FieldLines(out_.str(), c.page, c.Window());
+    ++shown;
     if (c.kind == 4 || c.kind == 19 || c.kind == 20) {
       const size_t chosen = lines.find("* ");
       ASSERT_NE(std::string::npos, chosen) << lines;
@@ -443,6 +446,9 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
       }
     }
   }
+  // Every field of the contract's kinds and every column of its two editable grids took its table.
+  EXPECT_GE(typed, 60);
+  EXPECT_GE(shown, 25);
 }
 
 // The row for new rows of each editable grid: Delete there stores nothing. A whole row chosen and Delete deletes
