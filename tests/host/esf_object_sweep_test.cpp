@@ -326,6 +326,8 @@ TEST_F(EsfObjectSweepTest, APositionsWindowKeepsWhatNobodyTouched) {
     const std::string& subtype = grid.subtype;
     const std::vector<Control> fields = Controls("POZ." + subtype);
     ASSERT_FALSE(fields.empty()) << grid.label;
+    // The position of row 1, opened by the list's "Zmień".
+    const std::string open = std::string(kObject) + ":cell=" + grid.Path() + "=1:1,click=" + grid.Window() + "/1405,ok";
     for (int variant : {0, 1}) {
       std::string odd;
       for (const Control& f : fields)
@@ -333,8 +335,6 @@ TEST_F(EsfObjectSweepTest, APositionsWindowKeepsWhatNobodyTouched) {
       Sql("DELETE FROM fo_Pozycja; INSERT INTO fo_Pozycja (fopz_IdObiektu, fopz_IdPodtypu, fopz_Lp) VALUES (" +
           std::to_string(id) + ", " + subtype + ", 1)");
       Sql("UPDATE fo_Pozycja SET fopz_Lp = 1" + odd);
-      const std::string open =
-          std::string(kObject) + ":cell=" + grid.Path() + "=1:1,click=" + grid.Window() + "/1405,ok";
       SCOPED_TRACE(grid.label + " " + std::to_string(variant));
       const std::vector<Row> before = Stored(id);
       (void)Run({"object", "edit", std::to_string(id), "--dialog", std::string(kPosition) + ":ok", "--dialog", open});
@@ -356,6 +356,26 @@ TEST_F(EsfObjectSweepTest, APositionsWindowKeepsWhatNobodyTouched) {
         EXPECT_EQ("", Changes(was, now));
       }
     }
+    // Each value of each field's table typed into the position's window: the position's row holds it, or the
+    // window's OK is refused at the field and nothing is stored.
+    for (const Control& f : fields)
+      for (const Typed& t : TypedValues(f, "fo_Pozycja")) {
+        SCOPED_TRACE(f.label + ": " + t.steps);
+        const std::vector<Row> was = Stored(id);
+        const int rc = Run({"object", "edit", std::to_string(id), "--dialog",
+                            std::string(kPosition) + ":" + t.steps + ",ok", "--dialog", open});
+        if (!t.refused.empty()) {
+          EXPECT_EQ(1, rc);
+          EXPECT_NE(std::string::npos, (out_.str() + err_.str()).find(t.refused)) << out_.str() << err_.str();
+          EXPECT_EQ("", Changes(was, Stored(id)));
+          continue;
+        }
+        EXPECT_TRUE(rc == 0 || err_.str().find("nothing changed") != std::string::npos) << out_.str() << err_.str();
+        std::string predicate = t.stored;
+        for (size_t at; (at = predicate.find('$')) != std::string::npos;) predicate.replace(at, 1, f.column);
+        EXPECT_EQ("1", Value("SELECT " + predicate + " FROM fo_Pozycja WHERE fopz_IdObiektu = " + std::to_string(id)))
+            << predicate;
+      }
   }
 }
 
