@@ -153,7 +153,8 @@ class EsfObjectSweepTest : public EsfCommandTest {
       for (; !rows->GetadoEOF(); rows->MoveNext()) {
         const _variant_t text = rows->GetCollect(_variant_t(1L));
         if (text.vt == VT_NULL) continue;
-        out.emplace_back(_com_util::ToUtf8(_bstr_t(rows->GetCollect(_variant_t(0L)))), _com_util::ToUtf8(_bstr_t(text)));
+        out.emplace_back(_com_util::ToUtf8(_bstr_t(rows->GetCollect(_variant_t(0L)))),
+                         _com_util::ToUtf8(_bstr_t(text)));
       }
     } catch (const _com_error& e) {
       const _bstr_t why = e.Description();
@@ -449,7 +450,8 @@ TEST_F(EsfObjectSweepTest, WhatIsTypedIsStoredAndShownOrRefusedAtItsControl) {
       const std::string table = positions ? "fo_Pozycja" : "fo_Wiersz";
       if (positions) {
         for (const Control& f : Controls(Value("SELECT fod_Kod FROM fo_Definicja WHERE fod_IdPodtypu = " + c.subtype)))
-          if (f.label.substr(0, f.label.find(':')) == caption.substr(0, caption.find(':'))) cell.kind = f.kind, cell.column = f.column;
+          if (f.label.substr(0, f.label.find(':')) == caption.substr(0, caption.find(':')))
+            cell.kind = f.kind, cell.column = f.column;
         ASSERT_FALSE(cell.column.empty()) << caption;
       } else {
         cell.column = "fow_" + caption;
