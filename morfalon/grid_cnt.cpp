@@ -296,7 +296,57 @@ void CBaseCnt::SetViewAppendMenu(UINT menuId, int subMenu, int defaultCommand) {
 }
 
 void CBaseCnt::AddContextMenuEntry(const char* text, UINT command) {
-  m_menuEntries.emplace_back(CString(text), command);
+  m_menuEntries.insert(m_menuEntries.begin(), {CString(text), command});
+}
+
+void CBaseCnt::SetRowCommands(UINT add, UINT edit, UINT remove) {
+  m_rowCommands[ROW_ADD] = add;
+  m_rowCommands[ROW_EDIT] = edit;
+  m_rowCommands[ROW_DELETE] = remove;
+}
+
+bool CBaseCnt::RunRowCommand(RowCommand command) {
+  const UINT id = m_rowCommands[command];
+  if (!id || (command != ROW_ADD && !HasCurrentRow())) return false;
+  CWnd* parent = GetParent();
+  if (!parent || !m_hWnd) return false;
+  parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(GetDlgCtrlID()), WORD(id)), reinterpret_cast<LPARAM>(m_hWnd));
+  return true;
+}
+
+bool CBaseCnt::RunCommand(UINT command) {
+  for (int c = ROW_ADD; c <= ROW_DELETE; ++c)
+    if (command && m_rowCommands[c] == command) return RunRowCommand(RowCommand(c));
+  return false;
+}
+
+void CBaseCnt::ShowContextMenu(CPoint point) {
+  HMENU menu = ::CreatePopupMenu();
+  if (!menu) return;
+  static const char* const kRowTexts[] = {"Dodaj", "Zmień", "Usuń"};
+  const bool row = HasCurrentRow();
+  bool any = false;
+  for (int c = ROW_ADD; c <= ROW_DELETE; ++c) {
+    if (!m_rowCommands[c]) continue;
+    ::AppendMenu(menu, MF_STRING | (c == ROW_ADD || row ? 0 : MF_GRAYED), m_rowCommands[c], kRowTexts[c]);
+    any = true;
+  }
+  if (any && !m_menuEntries.empty()) ::AppendMenu(menu, MF_SEPARATOR, 0, nullptr);
+  // In the order they were added: the last added is at index 0.
+  for (auto it = m_menuEntries.rbegin(); it != m_menuEntries.rend(); ++it)
+    ::AppendMenu(menu, MF_STRING, it->second, it->first.GetString());
+  if (::GetMenuItemCount(menu) > 0) {
+    if (point.x == -1 || point.y == -1) {
+      point = CPoint(0, 0);
+      ClientToScreen(&point);
+    }
+    const UINT chosen =
+        UINT(::TrackPopupMenu(menu, TPM_RIGHTBUTTON | TPM_RETURNCMD, point.x, point.y, 0, m_hWnd, nullptr));
+    // A row command is the container's notification; an extra entry the parent's menu command.
+    if (chosen && !RunCommand(chosen))
+      if (CWnd* parent = GetParent()) parent->SendMessage(WM_COMMAND, MAKEWPARAM(WORD(chosen), 0), 0);
+  }
+  ::DestroyMenu(menu);
 }
 
 UINT CBaseCnt::GetContextMenuCommand(int index) const {

@@ -128,7 +128,21 @@ class CBaseCnt : public CWnd {
   void SetViewAppendMenu(UINT menuId, int subMenu, int defaultCommand);
   UINT GetViewMenuId() const { return m_nViewMenu; }
   int GetDefaultCommand() const { return m_nDefaultCommand; }
-  // Extra entries of the context menu (text, command).
+  // The commands on the rows the container's parent serves (0: none): its context menu offers them ("Dodaj",
+  // "Zmień", "Usuń"; the last two on a current row), Insert adds, Enter and a double click on a row run the
+  // default command when it is one of them, and Delete on whole rows chosen deletes. A command goes to the
+  // parent as the container's notification: WM_COMMAND with the command as code, from the container's id.
+  enum RowCommand { ROW_ADD, ROW_EDIT, ROW_DELETE };
+  void SetRowCommands(UINT add, UINT edit, UINT remove);
+  // Sends the command to the parent; false when the container serves none such, or it needs a row and
+  // there is none.
+  bool RunRowCommand(RowCommand command);
+  bool RunCommand(UINT command);
+  // The container's context menu at the point (screen; -1, -1: its corner), for a parent that shows it: the row
+  // commands, then the extra entries in the order they were added (each sent to the parent as a menu command).
+  void ShowContextMenu(CPoint point);
+  // Extra entries of the context menu (text, command): the entry added last is at index 0, the first added
+  // keeps its command (the n-th added, from 0, the command it was given).
   void AddContextMenuEntry(const char* text, UINT command);
   int GetContextMenuExtraElementsCount() const { return int(m_menuEntries.size()); }
   CString GetContextMenuElement(int index) const;
@@ -210,7 +224,8 @@ class CBaseCnt : public CWnd {
   UINT m_nViewMenu = 0;
   int m_nViewSubMenu = 0;
   int m_nDefaultCommand = -1;
-  std::vector<std::pair<CString, UINT>> m_menuEntries;
+  std::vector<std::pair<CString, UINT>> m_menuEntries;  // the last added first
+  UINT m_rowCommands[3] = {0, 0, 0};
   bool m_bSummary = false;
   std::unique_ptr<CBaseGrid> m_pSummaryGrid;
   _RecordsetPtr m_summaryRs;

@@ -1,5 +1,6 @@
 #include "morfalon/grid_wnd.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -217,6 +218,37 @@ BOOL CBaseGrid::OnDeleteRow(ROWCOL row) {
   const BOOL deleted = DeleteRows(rows);
   if (deleted && m_pContainer) m_pContainer->RefreshSummary();
   return deleted;
+}
+
+BOOL CBaseGrid::ProcessKeys(CWnd* sender, UINT message, UINT ch, UINT repeat, UINT flags) {
+  if (message != WM_KEYDOWN || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
+    return CFixedAdoGridWnd::ProcessKeys(sender, message, ch, repeat, flags);
+  if (ch == VK_INSERT && m_pContainer && m_pContainer->RunRowCommand(CBaseCnt::ROW_ADD)) return TRUE;
+  if (ch != VK_DELETE || !m_bRowKeys) return CFixedAdoGridWnd::ProcessKeys(sender, message, ch, repeat, flags);
+  CRowColArray chosen;
+  GetSelectedRows(chosen, FALSE, FALSE);
+  if (!chosen.IsEmpty()) {
+    if (!IsEditGrid()) return m_pContainer && m_pContainer->RunRowCommand(CBaseCnt::ROW_DELETE);
+    if (IsReadOnly()) return TRUE;
+    std::vector<ROWCOL> rows;
+    for (INT_PTR i = 0; i < chosen.GetSize(); ++i)
+      if (chosen[i] >= FirstDataRow() && GetRecordFromRow(chosen[i]) >= 0) rows.push_back(chosen[i]);
+    std::sort(rows.rbegin(), rows.rend());
+    ClearSelection();
+    // The rows are deleted as chosen: one refused (by its hooks or its record) keeps its place, the others go.
+    for (ROWCOL row : rows) (void)OnDeleteRow(row);
+    Redraw();
+    return TRUE;
+  }
+  ROWCOL row = 0, col = 0;
+  // The row for new rows holds no record: a cell cleared there before anything was typed into the row is no row.
+  if (IsEditGrid() && GetCurrentCell(&row, &col) && row == GetAppendRow() && GetRecordFromRow(row) < 0 &&
+      !(IsRecordDirty() && GetEditRow() == row)) {
+    if (CGXControl* control = GetCurrentCellControl()) control->Reset();
+    RedrawRowCol(row, col);
+    return TRUE;
+  }
+  return CFixedAdoGridWnd::ProcessKeys(sender, message, ch, repeat, flags);
 }
 
 BOOL CBaseGrid::OnFlushRecord(ROWCOL row, CString* message) {

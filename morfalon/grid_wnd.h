@@ -67,6 +67,11 @@ class CBaseGrid : public CFixedAdoGridWnd {
   BOOL OnStartEditing(ROWCOL row, ROWCOL col) override;
   // Deletes the row's record; FALSE when it failed.
   virtual BOOL OnDeleteRow(ROWCOL row);
+  // With row keys on, Delete on whole rows chosen deletes them (an editable grid's by OnDeleteRow, highest
+  // first; a list's by its container's delete command), and in the row for new rows, nothing typed into it yet,
+  // stores nothing. Insert is the container's add command, when it has one.
+  void SetRowKeys(BOOL on) { m_bRowKeys = on != FALSE; }
+  BOOL ProcessKeys(CWnd* sender, UINT message, UINT ch, UINT repeat = 1, UINT flags = 0) override;
   // A stored row changes the container's sums.
   BOOL OnFlushRecord(ROWCOL row, CString* message) override;
 
@@ -87,6 +92,7 @@ class CBaseGrid : public CFixedAdoGridWnd {
 
   CBaseCnt* m_pContainer = nullptr;
   std::string m_strKeyField;
+  bool m_bRowKeys = false;
 };
 
 class CListGrid : public CBaseGrid {

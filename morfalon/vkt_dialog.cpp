@@ -45,7 +45,58 @@ CString ControlText(HWND h) {
 }
 }  // namespace
 
-void DLX_Text(CVktDataExchange& dx, int id, const CString& value) { ::SetWindowText(dx.GetControl(id), value); }
+namespace {
+// What a control shows now, in the terms a load is compared by.
+CVktDialog::LoadedControl Shown(HWND h) {
+  CVktDialog::LoadedControl shown;
+  shown.text = ControlText(h);
+  const char* kind = GetBuiltInClassName(h);
+  if (std::strcmp(kind, WC_COMBOBOX) == 0) {
+    // By the chosen item's data, not its index: rows a list adds later move the indexes.
+    const LRESULT i = ::SendMessage(h, CB_GETCURSEL, 0, 0);
+    shown.item = i < 0 ? -1 : ::SendMessage(h, CB_GETITEMDATA, WPARAM(i), 0);
+  } else if (std::strcmp(kind, WC_BUTTON) == 0) {
+    shown.check = ::SendMessage(h, BM_GETCHECK, 0, 0);
+  }
+  return shown;
+}
+
+CVktDialog* ExchangeDialog(CVktDataExchange& dx) { return dynamic_cast<CVktDialog*>(dx.m_pWnd); }
+
+// A load notes what the control shows; a value comes with DLX_Value.
+void NoteLoaded(CVktDataExchange& dx, int id) {
+  CVktDialog* dialog = ExchangeDialog(dx);
+  HWND h = dx.GetControl(id);
+  if (dialog && h) dialog->GetLoadedControls()[id] = Shown(h);
+}
+}  // namespace
+
+void DLX_Value(CVktDataExchange& dx, int id, const _variant_t& value) {
+  CVktDialog* dialog = ExchangeDialog(dx);
+  HWND h = dx.GetControl(id);
+  if (!dialog || !h) return;
+  CVktDialog::LoadedControl& loaded = dialog->GetLoadedControls()[id];
+  loaded = Shown(h);
+  loaded.hasValue = true;
+  loaded.value = value;
+}
+
+bool DSX_Untouched(CVktDataExchange& dx, int id, _variant_t& value) {
+  CVktDialog* dialog = ExchangeDialog(dx);
+  HWND h = dx.GetControl(id);
+  if (!dialog || !h) return false;
+  const auto it = dialog->GetLoadedControls().find(id);
+  if (it == dialog->GetLoadedControls().end() || !it->second.hasValue) return false;
+  const CVktDialog::LoadedControl now = Shown(h);
+  if (!(now.text == it->second.text) || now.item != it->second.item || now.check != it->second.check) return false;
+  value = it->second.value;
+  return true;
+}
+
+void DLX_Text(CVktDataExchange& dx, int id, const CString& value) {
+  ::SetWindowText(dx.GetControl(id), value);
+  NoteLoaded(dx, id);
+}
 void DSX_Text(CVktDataExchange& dx, int id, CString& value) {
   if (HWND h = dx.GetControl(id)) value = ControlText(h);
 }
@@ -62,6 +113,7 @@ void DLX_CBIdent(CVktDataExchange& dx, int id, LONG value) {
   for (int i = 0; i < n && found < 0; ++i)
     if (LONG(::SendMessage(h, CB_GETITEMDATA, WPARAM(i), 0)) == value) found = i;
   ::SendMessage(h, CB_SETCURSEL, WPARAM(found), 0);
+  NoteLoaded(dx, id);
 }
 void DSX_CBIdent(CVktDataExchange& dx, int id, LONG& value) {
   HWND h = dx.GetControl(id);
@@ -71,6 +123,7 @@ void DSX_CBIdent(CVktDataExchange& dx, int id, LONG& value) {
 }
 void DLX_CBIndex(CVktDataExchange& dx, int id, int index) {
   ::SendMessage(dx.GetControl(id), CB_SETCURSEL, WPARAM(index), 0);
+  NoteLoaded(dx, id);
 }
 void DSX_CBString(CVktDataExchange& dx, int id, CString& value) {
   if (HWND h = dx.GetControl(id)) value = ControlText(h);
@@ -103,6 +156,7 @@ void DSX_Radio(CVktDataExchange& dx, int id, int& value) {
 }
 void DLX_Check(CVktDataExchange& dx, int id, BOOL value) {
   ::SendMessage(dx.GetControl(id), BM_SETCHECK, value ? BST_CHECKED : BST_UNCHECKED, 0);
+  NoteLoaded(dx, id);
 }
 void DSX_Check(CVktDataExchange& dx, int id, BOOL& value) {
   if (HWND h = dx.GetControl(id)) value = ::SendMessage(h, BM_GETCHECK, 0, 0) == BST_CHECKED ? TRUE : FALSE;

@@ -13,6 +13,7 @@
 #include "morfalon/vkt_flex.h"
 #include "morfalon/vkt_host.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/com/comdef.h"
 #include "platform/mfc/dialog.h"
 
 // ---- errors --------------------------------------------------------------------------------------
@@ -89,6 +90,14 @@ void DLX_Check(CVktDataExchange& dx, int id, BOOL value);
 void DSX_Check(CVktDataExchange& dx, int id, BOOL& value);
 // Limits what a person can type into an edit or combo box (characters).
 void DLV_MaxChars(CVktDataExchange& dx, int id, int maxChars);
+// The stored value a control was just loaded with (after the DLX_ that shows it). While the control shows what
+// it showed then, DSX_Untouched gives that value back as it was stored, whatever the control could show of it
+// or its rule would take: what nobody changed is never rewritten from its shown form. Every DLX_Text,
+// DLX_CBIdent, DLX_CBIndex and DLX_Check notes what the control shows, without a value until this call.
+void DLX_Value(CVktDataExchange& dx, int id, const _variant_t& value);
+// True, with the value loaded, while the control shows what it showed after its load with a value; false when
+// it was changed since (typed, picked, ticked) or was loaded without one.
+[[nodiscard]] bool DSX_Untouched(CVktDataExchange& dx, int id, _variant_t& value);
 
 // Combo and list fillers: the index of the new item.
 int CB_Add(CComboBox* combo, const char* text, DWORD_PTR data);
@@ -184,6 +193,16 @@ class CVktDialog : public CDialog {
   [[nodiscard]] virtual BOOL LoadData();
   BOOL IsLoading() const { return m_bLoading; }
   BOOL m_bDataOnly = FALSE;  // the apply step stops after the data exchange
+  // What the data exchange last loaded into a control (DLX_Value, DSX_Untouched): what the control showed then
+  // (its text, its chosen item's data, its check) and the stored value it stands for.
+  struct LoadedControl {
+    CString text;
+    LRESULT item = -1;
+    LRESULT check = 0;
+    bool hasValue = false;
+    _variant_t value;
+  };
+  std::map<int, LoadedControl>& GetLoadedControls() { return m_loaded; }
 
   // Hooks.
   virtual void SubclassControls() {}
@@ -245,6 +264,7 @@ class CVktDialog : public CDialog {
   std::set<int> m_noDisable;
   std::vector<std::string> m_toolWndErrors;
   std::map<int, InfoIcon> m_infoIcons;
+  std::map<int, LoadedControl> m_loaded;
   HMENU m_hPlexaMenu = nullptr;
   CFont m_boldFont;
   CPelFlexPlugin m_flex;

@@ -304,7 +304,6 @@ void CFactoryObjectFieldBaseDlg::SaveControl(CVktDataExchange& dx, _variant_t& v
 }
 
 _variant_t CFactoryObjectFieldBaseDlg::ValueOfText(const std::wstring& text) {
-  if (m_loadedText && *m_loadedText == text) return m_loadedValue;
   IFactoryObjectField* field = GetElement();
   LONG limit = field ? field->GetMaxLength() : 0;
   // A text is held by its column: what the column holds bounds it when the field sets no bound of its own.
@@ -330,24 +329,35 @@ void CFactoryObjectFieldBaseDlg::LoadValue() {
   if (!object_ || GetMode() == FO_MODE_UNBOUND || !HasColumn() || m_bFaulty) return;
   _RecordsetPtr rs = GetObjectRecordset();
   if (!rs) return;
-  _variant_t value = rs->GetCollect(_variant_t(GetElement()->GetColumnName().c_str()));
+  _variant_t value;
   CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), FALSE);
-  LoadControl(dx, value);
+  try {
+    value = rs->GetCollect(_variant_t(GetElement()->GetColumnName().c_str()));
+    LoadControl(dx, value);
+  } catch (const _com_error& e) {
+    m_loadFailure = e;
+    throw;
+  }
+  m_loadFailure.reset();
   m_bValueLoaded = true;
-  m_loadedValue = value;
-  m_loadedText.reset();
-  // What an empty field shows (a number the format proposes) is no stored value: typed, it is taken as typed.
-  if (VariantIsNull(value)) return;
-  std::wstring shown;
-  CVktDataExchange read(GetErrorList(), this, GetTemplateID(), TRUE);
-  DSX_Text(read, GetValueCtrlId(), shown);
-  m_loadedText = shown;
+  // What a field shows for no value in place of one (a number the format proposes, the person logged on) is
+  // no stored value: kept, it is taken as shown.
+  if (VariantIsNull(value) && !ShowsNullAsNothing()) return;
+  DLX_Value(dx, GetValueCtrlId(), value);
 }
 
 void CFactoryObjectFieldBaseDlg::SaveValue() {
   if (!object_ || GetMode() == FO_MODE_UNBOUND || !HasColumn() || m_bFaulty) return;
+  // A field whose value could not be shown holds nothing of the object's to give back: the save stops at it
+  // with the reason it could not show it.
+  if (m_loadFailure)
+    _com_issue_error(ReportErrorText(CLSID_NULL, GUID_NULL, m_loadFailure->Error(), ComErrorText(*m_loadFailure)));
+  if (!m_bValueLoaded) return;
   CVktDataExchange dx(GetErrorList(), this, GetTemplateID(), TRUE);
   _variant_t value;
+  // Nobody changed the field: its column keeps exactly what it holds, also a value the control cannot show
+  // (an id its list no longer has) or its rule would refuse today (stored by an older version, or by SQL).
+  if (DSX_Untouched(dx, GetValueCtrlId(), value)) return;
   SaveControl(dx, value);
   _RecordsetPtr rs = GetObjectRecordset();
   if (rs) rs->PutCollect(_variant_t(GetElement()->GetColumnName().c_str()), value);

@@ -106,9 +106,10 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
   virtual void SaveControl(CVktDataExchange& dx, _variant_t& value);
   virtual int GetLineHeight();
   // The control's typed text as the field's value (GetValueType), bounded by the field's or its column's
-  // length; a text it cannot be raises FieldRefusal. The text the stored value was shown as gives that
-  // value back as it was stored.
+  // length; a text it cannot be raises FieldRefusal.
   _variant_t ValueOfText(const std::wstring& text);
+  // Whether the control shows a stored Null as no value (false: it shows something else in its place).
+  virtual bool ShowsNullAsNothing() { return true; }
 
   // Creates the window inside the page as its index-th field dialog (control id 1000 + index).
   void CreateInParent(CWnd* parent, int index);
@@ -146,10 +147,9 @@ class CFactoryObjectFieldBaseDlg : public CVktDialog, public CFactoryObjectWithE
 
   bool m_bValueLoaded = false;
   bool m_bReloading = false;
-  // The stored value last loaded and the text the control showed for it.
-  _variant_t m_loadedValue;
-  std::optional<std::wstring> m_loadedText;
   bool m_bFaulty = false;
+  // Why the stored value could not be shown, until it is.
+  std::optional<_com_error> m_loadFailure;
 };
 
 // ---- the single-value kinds ----------------------------------------------------------------------
@@ -226,8 +226,9 @@ class CFactoryObjectFieldSelectDlg : public CFactoryObjectFieldComboDlg {
   // Fills the list from the field's select SQL; a stored id that the filter hides gets its own entry.
   void FillList(IFactoryObjectField* field, _Recordset* recordset);
   // A list that could not fill shows no choice, not the choice of none: its value is not taken, and the
-  // save stops at the field with the reason it could not fill.
+  // save stops at the field with the reason it could not fill, chosen from or not.
   void SaveControl(CVktDataExchange& dx, _variant_t& value) override;
+  void SaveValue() override;
 
  protected:
   DECLARE_MESSAGE_MAP()
@@ -309,6 +310,7 @@ class CFactoryObjectFieldNumberDlg : public CFactoryObjectFieldBaseDlg {
   int GetLabelCtrlId() override { return m_nLabelId; }
   VARTYPE GetValueType() override { return VT_BSTR; }
   void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
+  bool ShowsNullAsNothing() override { return false; }
   void OnNumberMethodChosen(UINT method);
 
  protected:
@@ -368,6 +370,7 @@ class CFactoryObjectFieldPersonelDlg : public CFactoryObjectFieldSelectDlg {
  public:
   explicit CFactoryObjectFieldPersonelDlg(CWnd* parent = nullptr);
   void LoadControl(CVktDataExchange& dx, const _variant_t& value) override;
+  bool ShowsNullAsNothing() override { return false; }
 
  private:
   LONG m_nUserId = 0;

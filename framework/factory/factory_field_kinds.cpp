@@ -51,8 +51,9 @@ BOOL CFactoryObjectFieldCurrencyDlg::OnInitDialog() {
 }
 
 void CFactoryObjectFieldComboDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  // A value that is no id (written by SQL) chooses nothing, and is kept while nobody chooses.
   _variant_t id;
-  if (value.vt != VT_NULL && value.vt != VT_EMPTY) id.ChangeType(VT_I4, &value);
+  if (value.vt != VT_NULL && value.vt != VT_EMPTY && FAILED(VariantChangeType(&id, &value, 0, VT_I4))) id.Clear();
   DLX_CBIdent(dx, FO_IDC_VALUE, id.vt == VT_I4 ? id.lVal : -1);
 }
 
@@ -197,6 +198,13 @@ void CFactoryObjectFieldSelectDlg::SaveControl(CVktDataExchange& dx, _variant_t&
   CFactoryObjectFieldComboDlg::SaveControl(dx, value);
 }
 
+void CFactoryObjectFieldSelectDlg::SaveValue() {
+  // Untouched too: a list that could not be read cannot say what the object holds is one of its rows.
+  if (m_fillFailure && object_ && HasColumn() && GetMode() != FO_MODE_UNBOUND)
+    _com_issue_error(ReportErrorText(CLSID_NULL, GUID_NULL, m_fillFailure->Error(), ComErrorText(*m_fillFailure)));
+  CFactoryObjectFieldComboDlg::SaveValue();
+}
+
 void CFactoryObjectFieldSelectDlg::FillRows(IFactoryObjectField* field, _Recordset* recordset) {
   auto* select = FieldAs<IFactoryObjectFieldSelect>(field, "IFactoryObjectFieldSelect");
   if (!select) {
@@ -240,6 +248,8 @@ void CFactoryObjectFieldSelectDlg::FillRows(IFactoryObjectField* field, _Records
       CB_Add(combo, _com_util::ToUtf8(shown).c_str(), DWORD_PTR(value.lVal));
       DLX_CBIdent(dx, FO_IDC_VALUE, value.lVal);
     }
+    // The list read again shows the stored id as loaded: kept, also when no row of the list has it.
+    DLX_Value(dx, FO_IDC_VALUE, value);
   }
 }
 
@@ -312,12 +322,11 @@ std::wstring CFactoryObjectFieldLabelDlg::GetLabelText() {
 }
 
 void CFactoryObjectFieldCheckDlg::LoadControl(CVktDataExchange& dx, const _variant_t& value) {
+  // A value that is no flag (written by SQL) shows unticked, and is kept while nobody ticks the box.
   BOOL checked = FALSE;
-  if (value.vt != VT_NULL && value.vt != VT_EMPTY) {
-    _variant_t flag;
-    flag.ChangeType(VT_BOOL, &value);
+  _variant_t flag;
+  if (value.vt != VT_NULL && value.vt != VT_EMPTY && SUCCEEDED(VariantChangeType(&flag, &value, 0, VT_BOOL)))
     checked = flag.boolVal != VARIANT_FALSE;
-  }
   DLX_Check(dx, FO_IDC_VALUE, checked);
 }
 

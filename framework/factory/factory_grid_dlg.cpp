@@ -168,8 +168,14 @@ LRESULT CFactoryObjectFieldGridBaseDlg<TCnt>::OnRedrawGrid(WPARAM, LPARAM) {
   return 0;
 }
 
+template <class TCnt>
+void CFactoryObjectFieldGridBaseDlg<TCnt>::OnContextMenu(CWnd*, CPoint point) {
+  if (m_cnt.m_hWnd) m_cnt.ShowContextMenu(point);
+}
+
 BEGIN_TEMPLATE_MESSAGE_MAP(CFactoryObjectFieldGridBaseDlg, TCnt, CFactoryObjectFieldBaseDlg)
 ON_MESSAGE(FO_WM_REDRAW_GRID, &ThisClass::OnRedrawGrid)
+ON_WM_CONTEXTMENU()
 END_MESSAGE_MAP()
 
 template class CFactoryObjectGridCnt<CListCnt>;
@@ -204,6 +210,7 @@ LRESULT CFactoryObjectFieldGridDlg::OnRequery(WPARAM, LPARAM) {
 CFactoryObjectFieldEditGridDlg::CFactoryObjectFieldEditGridDlg(CWnd* parent, const char* templateName)
     : CFactoryObjectFieldGridBaseDlg<CEditCnt>(templateName, parent) {
   m_cnt.AttachGrid(&m_grid, FALSE);
+  m_grid.SetRowKeys(TRUE);
 }
 
 CFactoryObjectFieldEditGridDlg::~CFactoryObjectFieldEditGridDlg() {

@@ -66,6 +66,8 @@ class CFactoryObjectFieldGridBaseDlg : public CFactoryObjectFieldBaseDlg {
  protected:
   BOOL OnCommand(WPARAM wParam, LPARAM lParam) override;
   afx_msg LRESULT OnRedrawGrid(WPARAM wParam, LPARAM lParam);
+  // The grid's right click (its container hands it up): the container's menu of rows and extra entries.
+  afx_msg void OnContextMenu(CWnd* wnd, CPoint point);
   DECLARE_MESSAGE_MAP()
 
   CFactoryObjectGridCnt<TCnt> m_cnt;
@@ -88,6 +90,7 @@ class CFactoryObjectEditGrid : public CEditGrid {
   BOOL OnStartEditing(ROWCOL row, ROWCOL col) override {
     return m_bReadOnly ? FALSE : CEditGrid::OnStartEditing(row, col);
   }
+  BOOL OnDeleteRow(ROWCOL row) override { return m_bReadOnly ? FALSE : CEditGrid::OnDeleteRow(row); }
   // A date cell's text, read in the person's form, goes into its record as a date.
   BOOL OnValidateCell(ROWCOL row, ROWCOL col) override;
   // A row added in the grid is handed to the field first, when it takes new rows (the host's fields

@@ -52,12 +52,19 @@ void CFactoryObjectPageBase::OnSize(UINT type, int cx, int cy) {
 
 void CFactoryObjectPageBase::OnLoadData(CVktDataExchange& dx) {
   (void)dx;
+  // Each field on its own: one that cannot show its value keeps the others from nothing.
+  for (auto& field : m_fields) {
+    try {
+      field->LoadValue();
+    } catch (const _com_error&) {
+      // The field shows nothing of the object, and so gives nothing back to it (its save passes it over).
+    }
+  }
   try {
-    for (auto& field : m_fields) field->LoadValue();
     // A notice to the object's own handler: the step is done, and what the handler answers changes nothing here.
     if (CComPtr<IFactoryObjectEvents> events = GetEvents()) (void)events->OnPageLoaded(m_nPageIndex);
   } catch (const _com_error&) {
-    // The fields loaded so far show their values; the rest keep what they show.
+    // The object's page events are its own business: the fields show their values anyway.
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "framework/dialogs/property_dlg.h"
 #include "framework/factory/factory_field_dlg.h"
@@ -17,6 +18,7 @@
 #include "platform/ado/ado_bound.h"
 #include "platform/atl/atlcom.h"
 #include "platform/base/resource.h"
+#include "platform/com/variant_util.h"
 
 namespace {
 
@@ -65,21 +67,34 @@ HINSTANCE StoredTemplateModule() {
 // A one-row recordset of its own with the fields of rows and the values of their current row (none
 // for an empty row).
 _RecordsetPtr OwnRow(_Recordset* rows, bool copyValues) {
-  _RecordsetPtr rs;
-  HRESULT hr = rs.CreateInstance(CLSID_AdoRecordset);
-  if (FAILED(hr)) _com_issue_error(hr);
   FieldsPtr from = rows->GetFields();
   const LONG count = from->GetCount();
-  for (LONG i = 0; i < count; ++i) {
-    FieldPtr field = from->GetItem(i);
-    rs->GetFields()->Append(field->GetName(), field->GetType(), field->GetDefinedSize(), adFldIsNullable);
+  // A value its field's type would change or refuse (left by an older version, or by SQL) is held as it was
+  // read, in a field of any type: the position shows it, and gives it back unchanged when nobody changes it.
+  std::vector<bool> asRead(size_t(count), false);
+  for (int attempt = 0;; ++attempt) {
+    _RecordsetPtr rs;
+    HRESULT hr = rs.CreateInstance(CLSID_AdoRecordset);
+    if (FAILED(hr)) _com_issue_error(hr);
+    for (LONG i = 0; i < count; ++i) {
+      FieldPtr field = from->GetItem(i);
+      rs->GetFields()->Append(field->GetName(), asRead[size_t(i)] ? adVariant : field->GetType(),
+                              field->GetDefinedSize(), adFldIsNullable);
+    }
+    rs->Open(vtMissing, vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdUnspecified);
+    rs->AddNew();
+    bool again = false;
+    for (LONG i = 0; copyValues && i < count; ++i) {
+      const _variant_t value = from->GetItem(i)->GetValue();
+      FieldPtr field = rs->GetFields()->GetItem(i);
+      if (SUCCEEDED(field->put_Value(value)) && VariantEqual(field->GetValue(), value)) continue;
+      if (asRead[size_t(i)]) _com_issue_error(E_FAIL);  // a field of any type takes any value
+      asRead[size_t(i)] = again = true;
+    }
+    if (again && attempt == 0) continue;
+    rs->Update();
+    return rs;
   }
-  rs->Open(vtMissing, vtMissing, adOpenStatic, adLockBatchOptimistic, adCmdUnspecified);
-  rs->AddNew();
-  if (copyValues)
-    for (LONG i = 0; i < count; ++i) rs->GetFields()->GetItem(i)->PutValue(from->GetItem(i)->GetValue());
-  rs->Update();
-  return rs;
 }
 
 // The dialog of a position item: the subtype's pages; OK keeps the values in the item, whose owner

@@ -9,12 +9,14 @@
 #include "framework/factory/zqa_position.h"
 #include "morfalon/rt_instance.h"
 #include "platform/base/scope_exit.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/oledate.h"
 
 namespace {
 
 // Copies every field of the source's current record into the destination's field of the same name;
-// a field the destination lacks is skipped, any other failure is raised.
+// a field the destination lacks is skipped, any other failure is raised. A field that holds the value already
+// is not written: what nobody changed stays as it was read, also a value its column's type would not take.
 void CopyByName(_Recordset* from, _Recordset* to) {
   FieldsPtr source = from->GetFields();
   FieldsPtr target = to->GetFields();
@@ -24,7 +26,9 @@ void CopyByName(_Recordset* from, _Recordset* to) {
     _bstr_t name = field->GetName();
     FieldPtr destination;
     if (FAILED(target->get_Item(_variant_t(name), &destination)) || !destination) continue;
-    destination->PutValue(field->GetValue());
+    const _variant_t value = field->GetValue();
+    if (VariantEqual(destination->GetValue(), value)) continue;
+    destination->PutValue(value);
   }
 }
 
@@ -42,6 +46,8 @@ void RedrawSummary(CBaseCnt* container) {
 template <class TGrid>
 CFactoryObjectSubtypeGrid<TGrid>::CFactoryObjectSubtypeGrid() {
   this->SetReadOnly(FALSE);
+  // Whole rows chosen and Delete: the positions go through the hooks (editable) or the delete command (list).
+  this->SetRowKeys(TRUE);
 }
 
 template <class TGrid>
@@ -298,8 +304,10 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::PreTranslateMessage(MSG* msg) {
       // A column without a field of its own takes the grid's keys as they are.
     }
     if (field && field->IsReadOnly()) return TRUE;
-    // A cleared cell is stored as a typed one is (hooks, position), not left in the row's edits.
-    if (msg->message == WM_KEYDOWN && msg->wParam == VK_DELETE) {
+    // A cleared cell is stored as a typed one is (hooks, position), not left in the row's edits. Whole rows
+    // chosen are deleted by the grid's Delete; the row for new rows holds nothing to clear.
+    if (msg->message == WM_KEYDOWN && msg->wParam == VK_DELETE && this->GetSelectedRowCount() == 0) {
+      if (TGrid::IsEditGrid() && row == this->GetAppendRow()) return TRUE;
       CGXControl* control = this->IsCellEditable(row, col) ? this->GetCurrentCellControl() : nullptr;
       if (!control || !this->StartEditing()) return TRUE;
       control->SetCurrentText(CString());
@@ -337,12 +345,13 @@ BOOL CFactoryObjectSubtypeGrid<TGrid>::OnValidateCell(ROWCOL row, ROWCOL col) {
   // Whether a record's cell holds a record chosen, asked before ending the edit forgets it.
   auto* records = dynamic_cast<CFactoryObjectRecordCell*>(control);
   const std::wstring chosen = records ? records->ChosenId() : std::wstring();
-  std::wstring text(CStringW(typed.GetString()).GetString());
-  const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
-  while (!text.empty() && space(text.back())) text.pop_back();
-  size_t start = 0;
-  while (start < text.size() && space(text[start])) ++start;
-  text.erase(0, start);
+  // Kept as typed, blanks and all, as the object's own fields and its other grids keep it.
+  const std::wstring text(CStringW(typed.GetString()).GetString());
+  // Nothing typed into the row for new rows is no position.
+  if (row == this->GetAppendRow() && text.empty() && chosen.empty()) {
+    if (control) control->Reset();
+    return TRUE;
+  }
   CGridLocker lock(this, TRUE);
   try {
     this->CancelRecord();
@@ -545,6 +554,8 @@ CFactoryObjectFieldSubtypeGridDlg::CFactoryObjectFieldSubtypeGridDlg(CWnd* paren
     : CFactoryObjectFieldSubtypeBaseDlg<CFactoryObjectFieldGridDlg, CListGridEx>("IDD_FACTORY_FIELD_GRID_EX", parent) {
   m_cnt.SetUseTimer(FALSE);
   m_cnt.SetViewAppendMenu(0, 0, int(FO_CMD_EDIT));
+  // The container's menu and keys reach the add, edit and delete of positions as the links do.
+  m_cnt.SetRowCommands(FO_CMD_ADD, FO_CMD_EDIT, FO_CMD_DELETE);
 }
 
 CFactoryObjectFieldSubtypeEditGridDlg::CFactoryObjectFieldSubtypeEditGridDlg(CWnd* parent)

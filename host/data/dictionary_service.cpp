@@ -10,6 +10,7 @@
 #include "platform/base/resource.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/runtime.h"
+#include "platform/com/typed_value.h"
 #include "platform/mfc/dialog.h"
 #include "platform/mfc/ui_driver.h"
 
@@ -123,6 +124,17 @@ class CDictionaryEntryDlg : public CDialog {
     const std::wstring table = dictionary_.table, column = dictionary_.name;
     try {
       const std::wstring wide = _com_util::FromUtf8(name);
+      // A name longer than its column is refused as the ledger refuses it, not cut nor stored past it.
+      const long size = QueryRecords(connection_, L"SELECT " + column + L" FROM " + table + L" LIMIT 0")
+                            ->GetFields()
+                            ->GetItem(0L)
+                            ->GetDefinedSize();
+      if (const TypedValue read = ReadTypedText(std::wstring_view(wide), TypedRule::Text(size > 0 ? size_t(size) : 0));
+          !read.Taken()) {
+        UiMessageBox("Nie zapisano pozycji słownika: " + read.why + " Skróć nazwę.", dictionary_.title,
+                     MB_OK | MB_ICONEXCLAMATION);
+        return;
+      }
       const _variant_t text(wide.c_str());
       // "Mazowieckie" is the entry "mazowieckie" already: a name is held in any case of its letters.
       const _variant_t held =

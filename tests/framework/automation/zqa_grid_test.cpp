@@ -135,9 +135,10 @@ TEST_F(ZqaGrid, AScriptWalksTheGridAndOutlivesTheWindow) {
 
     for (int i = 0; i < 1001; ++i) EXPECT_EQ(grid->AddContextMenuEntry(_bstr_t(L"Pozycja")), S_OK);
     EXPECT_EQ(cnt.GetContextMenuExtraElementsCount(), 1000);
-    EXPECT_EQ(32679u, cnt.GetContextMenuCommand(0));
-    EXPECT_EQ(32680u, cnt.GetContextMenuCommand(1));
-    EXPECT_EQ(33678u, cnt.GetContextMenuCommand(999));
+    // The entry added last is the container's first.
+    EXPECT_EQ(33678u, cnt.GetContextMenuCommand(0));
+    EXPECT_EQ(32680u, cnt.GetContextMenuCommand(998));
+    EXPECT_EQ(32679u, cnt.GetContextMenuCommand(999));
 
     // The dispatch side needs the product's registered type library.
     DISPID id = 0;

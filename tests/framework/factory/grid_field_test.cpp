@@ -81,14 +81,21 @@ TEST_F(GridFields, TheListShowsTheDefinitionsRecordsetUnderItsKey) {
   });
 }
 
-// Command 32679 + n stands for the entry n places from the last one.
+// Command 32679 + n is the n-th entry added (from 0), which the container answers n places from the last.
 TEST_F(GridFields, ContextMenuCommandsReachTheEventsWithTheirEntry) {
   Run<CFactoryObjectFieldGridDlg>(FO_GRID, [&](CFactoryObjectFieldGridDlg& grid) {
-    for (const char* text : {"Pierwsza", "Druga", "Trzecia"}) grid.GetContainer().AddContextMenuEntry(text, 0);
+    // Added as a script adds them: the n-th with the command 32679 + n.
+    UINT command = FO_ID_CONTEXT_FIRST;
+    for (const char* text : {"Pierwsza", "Druga", "Trzecia"}) grid.GetContainer().AddContextMenuEntry(text, command++);
     log.clear();
     for (UINT id : {FO_ID_CONTEXT_FIRST, FO_ID_CONTEXT_FIRST + 2, FO_ID_CONTEXT_FIRST + 3})
       SendMessage(grid.m_hWnd, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-    EXPECT_EQ(log, (Log{"menu Lista Trzecia", "menu Lista Pierwsza"}));
+    EXPECT_EQ(log, (Log{"menu Lista Pierwsza", "menu Lista Trzecia"}));
+    // A right click on the grid offers them in the order they were added; the one chosen reaches the events.
+    log.clear();
+    driver.AnswerPopupMenu(FO_ID_CONTEXT_FIRST + 1);
+    SendMessage(grid.GetContainer().m_hWnd, WM_CONTEXTMENU, WPARAM(grid.GetContainer().m_hWnd), MAKELPARAM(-1, -1));
+    EXPECT_EQ(log, (Log{"menu Lista Druga"}));
   });
 }
 

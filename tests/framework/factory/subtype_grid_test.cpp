@@ -393,12 +393,13 @@ TEST_F(SubtypeGrids, ATypedCellIsStoredThroughItsPosition) {
     ASSERT_TRUE(UiGridType(grid, "  zmieniona "));
     ASSERT_TRUE(g.TransferCurrentCell(TRUE)) << (driver.tips.empty() ? "" : driver.tips.back().text);
     const std::string row = std::to_string(first);
-    EXPECT_EQ(log, (Log{"before cell Pozycje " + row + " Opis zmieniona", "stored Opis zmieniona",
+    // The text as typed, blanks and all, as the object's own fields keep it.
+    EXPECT_EQ(log, (Log{"before cell Pozycje " + row + " Opis   zmieniona ", "stored Opis   zmieniona ",
                         "after cell Pozycje " + row, "changed Kwota <- Opis", "begin change", "object changed Opis",
                         "requery Pozycje"}));
     rs->MoveFirst();
-    EXPECT_EQ(Opis(rs), L"zmieniona");
-    EXPECT_EQ(Opis(positions.items[0]->GetRecordset(0)), L"zmieniona");
+    EXPECT_EQ(Opis(rs), L"  zmieniona ");
+    EXPECT_EQ(Opis(positions.items[0]->GetRecordset(0)), L"  zmieniona ");
 
     // A refused change stores nothing.
     obj.events.refusePositions = true;
@@ -407,7 +408,7 @@ TEST_F(SubtypeGrids, ATypedCellIsStoredThroughItsPosition) {
     g.TransferCurrentCell(TRUE);
     obj.events.refusePositions = false;
     rs->MoveFirst();
-    EXPECT_EQ(Opis(rs), L"zmieniona");
+    EXPECT_EQ(Opis(rs), L"  zmieniona ");
 
     // A value the column cannot take: the person is told, and the record keeps what it had.
     const size_t tips = driver.tips.size();
