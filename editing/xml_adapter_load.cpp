@@ -509,4 +509,3 @@ void CEsfXmlDialogAdapter::ApplyItems(const XmlDef& node, const std::vector<cons
   }
   dlg_->SetCtrlRecordset(node.m_nPageId, node.m_nControlId, list.GetRecordset());
 }
-
