@@ -260,25 +260,12 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   CWaitCursor wait;
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
-    // The signed file must sign the statement as it stands, and the statement satisfy its form's schemas
-    // (the file less its signatures says what the statement says). It is checked first, so that its
-    // compiled schemas are gone before the file is read and its signatures verified.
-    _variant_t statement;
-    HRESULT hr = GenerateStatement(statement, text);
-    if (FAILED(hr)) return hr;
-    {
-      StatementXml::TransientSchemaSets transient;
-      if (FAILED(hr = CheckStatementSchemas(statement, text))) return hr;
-    }
-    // Made again for the comparison, after the file's signatures are read: held across that read, the
-    // statement's megabytes would lie beside both the file and its tree.
-    statement.Clear();
     // The file is read once: the bytes whose signatures are listed and checked are those stored, whatever
     // happens to the file meanwhile. A signed file is a statement with its signatures: the import's cap
     // and words hold.
     _variant_t bytes;
     int cause = 0;
-    hr = ReadFileToSafeArray(chosen, kMaxImportFileBytes, bytes, &cause);
+    HRESULT hr = ReadFileToSafeArray(chosen, kMaxImportFileBytes, bytes, &cause);
     if (FAILED(hr)) return cause != 0 ? StatementXml::ImportFileFailure(chosen, cause, &text) : hr;
     // Its text is taken as the import takes a statement's: UTF-8, and read so whatever it declares.
     const BYTE* content = nullptr;
@@ -311,6 +298,19 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
       text = "Wybrany plik nie zawiera podpisów.";
       return S_FALSE;
     }
+    // The signed file must sign the statement as it stands, and the statement satisfy its form's schemas
+    // (the file less its signatures says what the statement says). The statement is made once, after the
+    // signatures' reading has freed the file's tree, whose pages go back first: held across that reading, its
+    // megabytes would lie beside both the file and its tree. The approval's digest vouches for the statement
+    // it validated, so that only one changed since (or approved without a digest) compiles the schemas here.
+    GiveBackFreedPages();
+    _variant_t statement;
+    hr = GenerateStatement(statement, text);
+    if (FAILED(hr)) return hr;
+    {
+      StatementXml::TransientSchemaSets transient;
+      if (FAILED(hr = CheckStatementSchemas(statement, text))) return hr;
+    }
     CSprawozdaniePodpisImportDlg confirm;
     confirm.m_rsSignatures = found;
     confirm.m_strFileName = FileTools::FileNameFromPath(chosen);
@@ -319,11 +319,6 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     hr = CreateConnector(connector, this);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfSignedData> data;
-    // The signatures' reading has freed the file's tree: its pages go back before the statement's megabytes
-    // are made beside the file.
-    GiveBackFreedPages();
-    hr = GenerateStatement(statement, text);
-    if (FAILED(hr)) return hr;
     if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
       hr = data->ValidateSignedData(bytes, statement);
     } else {
