@@ -275,7 +275,20 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     hr = StatementXml::CheckImportEncoding(chosen, std::string_view(reinterpret_cast<const char*>(content), size),
                                            &text);
     if (FAILED(hr)) return hr;
-    // The very signed document stored already: taking it again would change nothing, and that is the reason.
+    // The signed file must sign the statement as it stands, and the statement satisfy its form's schemas
+    // (the file less its signatures says what the statement says). The approval's digest vouches for the
+    // statement it validated, so that only one changed since (or approved without a digest) compiles them.
+    _variant_t statement;
+    const auto makeStatement = [&]() -> HRESULT {
+      HRESULT made = GenerateStatement(statement, text);
+      if (SUCCEEDED(made)) {
+        StatementXml::TransientSchemaSets transient;
+        made = CheckStatementSchemas(statement, text);
+      }
+      return made;
+    };
+    // The very signed document stored already: taking it again would change nothing, and that is the reason,
+    // unless the statement no longer holds.
     if (HasFieldData(L"sfw_XMLPodpisany")) {
       _variant_t held;
       const BYTE* heldContent = nullptr;
@@ -283,6 +296,7 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
       if (SUCCEEDED(GetFieldVariant(L"sfw_XMLPodpisany", &held)) &&
           SUCCEEDED(ReadByteArrayVariant(&held, &heldContent, &heldSize)) && heldSize == size &&
           (size == 0 || std::memcmp(heldContent, content, size) == 0)) {
+        if (FAILED(hr = makeStatement())) return hr;
         text = "Plik " + FileTools::FileNameFromPath(chosen) +
                " jest tym samym podpisanym e-Sprawozdaniem, które jest już zapisane: nie ma czego importować.";
         return S_FALSE;
@@ -298,19 +312,10 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
       text = "Wybrany plik nie zawiera podpisów.";
       return S_FALSE;
     }
-    // The signed file must sign the statement as it stands, and the statement satisfy its form's schemas
-    // (the file less its signatures says what the statement says). The statement is made once, after the
-    // signatures' reading has freed the file's tree, whose pages go back first: held across that reading, its
-    // megabytes would lie beside both the file and its tree. The approval's digest vouches for the statement
-    // it validated, so that only one changed since (or approved without a digest) compiles the schemas here.
+    // The statement is made once, after the signatures' reading has freed the file's tree, whose pages go back
+    // first: held across that reading, its megabytes would lie beside both the file and its tree.
     GiveBackFreedPages();
-    _variant_t statement;
-    hr = GenerateStatement(statement, text);
-    if (FAILED(hr)) return hr;
-    {
-      StatementXml::TransientSchemaSets transient;
-      if (FAILED(hr = CheckStatementSchemas(statement, text))) return hr;
-    }
+    if (FAILED(hr = makeStatement())) return hr;
     CSprawozdaniePodpisImportDlg confirm;
     confirm.m_rsSignatures = found;
     confirm.m_strFileName = FileTools::FileNameFromPath(chosen);
