@@ -525,7 +525,7 @@ bool BytesOf(const VARIANT* data, std::string_view* bytes) {
 HRESULT CCoEsfConnector::SignData(VARIANT* data) {
   std::string_view given;
   if (!BytesOf(data, &given)) return E_INVALIDARG;
-  // The given bytes go once they are signed, and the signed ones take their place as they are written: a
+  // The given bytes go once they are parsed, and the signed ones take their place as they are written: a
   // statement of megabytes is held beside as few copies of itself as can be. A failed signing may leave data
   // empty.
   const auto read = [&] { VariantClear(data); };

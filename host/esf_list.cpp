@@ -167,10 +167,11 @@ StatementState ReadState(esf::host::HostDatabase& db, long id) {
     if (esf::host::VariantToLong(elements->GetCollect(_variant_t(L"sfe_Zatwierdzony"))) != 0)
       state.approvedParts |= 1L << part;
   }
+  // The files' lengths, which SQLite reads from the row's header: their megabytes are not read to tell they are there.
   _RecordsetPtr sending = esf::host::QueryRecords(
       db.Plain(),
-      L"SELECT sfw_Status, sfw_XMLPodpisany IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS Numer, "
-      L"sfw_PaczkaZip IS NOT NULL AS Paczka FROM es_WysylkaElektroniczna "
+      L"SELECT sfw_Status, length(sfw_XMLPodpisany) IS NOT NULL AS Podpisany, COALESCE(sfw_NrReferencyjny, '') AS "
+      L"Numer, length(sfw_PaczkaZip) IS NOT NULL AS Paczka FROM es_WysylkaElektroniczna "
       L"WHERE sfw_IdNaglowka = ?",
       {_variant_t(LONG(id))});
   if (!sending->GetadoEOF()) {

@@ -14,15 +14,17 @@ namespace esf_service {
 namespace {
 
 constexpr char kSendingTable[] = "es_WysylkaElektroniczna";
-// What the statement's row shows of its sending, and whether the row holds nothing yet.
+// What the statement's row shows of its sending, and whether the row holds nothing yet. A file's column is
+// asked for its length, never its value: SQLite tells that from the row's header, where `IS NULL` would read
+// the megabytes of a signed statement or a package at every commit.
 constexpr char kShownSql[] =
     "quote(sfw_NrReferencyjny) || '|' || quote(sfw_WyslanyData) || '|' || quote(sfw_UpoData) || '|' || "
     "quote(sfw_UpoZrodlo) || '|' || quote(sfw_Status) || '|' || quote(length(sfw_XMLPodpisany)) || '|' || "
     "quote(length(sfw_Upo)) || '|' || quote(length(sfw_PaczkaZip))";
 constexpr char kBareSql[] =
-    "COALESCE(sfw_NrReferencyjny, '') = '' AND sfw_WyslanyData IS NULL AND sfw_Upo IS NULL AND sfw_UpoData IS NULL "
-    "AND sfw_UpoZrodlo IS NULL AND COALESCE(sfw_Status, 0) = 0 AND sfw_XMLPodpisany IS NULL AND sfw_PaczkaZip IS "
-    "NULL AND sfw_SkrotWysylki IS NULL AND sfw_PaczkaWysylana IS NULL";
+    "COALESCE(sfw_NrReferencyjny, '') = '' AND sfw_WyslanyData IS NULL AND length(sfw_Upo) IS NULL AND sfw_UpoData "
+    "IS NULL AND sfw_UpoZrodlo IS NULL AND COALESCE(sfw_Status, 0) = 0 AND length(sfw_XMLPodpisany) IS NULL AND "
+    "length(sfw_PaczkaZip) IS NULL AND sfw_SkrotWysylki IS NULL AND length(sfw_PaczkaWysylana) IS NULL";
 
 // A sending row as this process's commit left it, "statement#digest#shown#bare", read by the database layer.
 std::string CommittedSql() {

@@ -262,25 +262,12 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
   CWaitCursor wait;
   ProgressEnd done{this};
   return VktComCall([&]() -> HRESULT {
-    // The signed file must sign the statement as it stands, and the statement satisfy its form's schemas
-    // (the file less its signatures says what the statement says). It is checked first, so that its
-    // compiled schemas are gone before the file is read and its signatures verified.
-    _variant_t statement;
-    HRESULT hr = GenerateStatement(statement, text);
-    if (FAILED(hr)) return hr;
-    {
-      StatementXml::TransientSchemaSets transient;
-      if (FAILED(hr = CheckStatementSchemas(statement, text))) return hr;
-    }
-    // Made again for the comparison, after the file's signatures are read: held across that read, the
-    // statement's megabytes would lie beside both the file and its tree.
-    statement.Clear();
     // The file is read once: the bytes whose signatures are listed and checked are those stored, whatever
     // happens to the file meanwhile. A signed file is a statement with its signatures: the import's cap
     // and words hold.
     _variant_t bytes;
     int cause = 0;
-    hr = ReadFileToSafeArray(chosen, kMaxImportFileBytes, bytes, &cause);
+    HRESULT hr = ReadFileToSafeArray(chosen, kMaxImportFileBytes, bytes, &cause);
     if (FAILED(hr)) return cause != 0 ? StatementXml::ImportFileFailure(chosen, cause, &text) : hr;
     // Its text is taken as the import takes a statement's: UTF-8, and read so whatever it declares.
     const BYTE* content = nullptr;
@@ -290,7 +277,20 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     hr = StatementXml::CheckImportEncoding(chosen, std::string_view(reinterpret_cast<const char*>(content), size),
                                            &text);
     if (FAILED(hr)) return hr;
-    // The very signed document stored already: taking it again would change nothing, and that is the reason.
+    // The signed file must sign the statement as it stands, and the statement satisfy its form's schemas
+    // (the file less its signatures says what the statement says). The approval's digest vouches for the
+    // statement it validated, so that only one changed since (or approved without a digest) compiles them.
+    _variant_t statement;
+    const auto makeStatement = [&]() -> HRESULT {
+      HRESULT made = GenerateStatement(statement, text);
+      if (SUCCEEDED(made)) {
+        StatementXml::TransientSchemaSets transient;
+        made = CheckStatementSchemas(statement, text);
+      }
+      return made;
+    };
+    // The very signed document stored already: taking it again would change nothing, and that is the reason,
+    // unless the statement no longer holds.
     if (HasFieldData(L"sfw_XMLPodpisany")) {
       _variant_t held;
       const BYTE* heldContent = nullptr;
@@ -298,6 +298,7 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
       if (SUCCEEDED(GetFieldVariant(L"sfw_XMLPodpisany", &held)) &&
           SUCCEEDED(ReadByteArrayVariant(&held, &heldContent, &heldSize)) && heldSize == size &&
           (size == 0 || std::memcmp(heldContent, content, size) == 0)) {
+        if (FAILED(hr = makeStatement())) return hr;
         text = "Plik " + FileTools::FileNameFromPath(chosen) +
                " jest tym samym podpisanym e-Sprawozdaniem, które jest już zapisane: nie ma czego importować.";
         return S_FALSE;
@@ -313,6 +314,10 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
       text = "Wybrany plik nie zawiera podpisów.";
       return S_FALSE;
     }
+    // The statement is made once, after the signatures' reading has freed the file's tree, whose pages go back
+    // first: held across that reading, its megabytes would lie beside both the file and its tree.
+    GiveBackFreedPages();
+    if (FAILED(hr = makeStatement())) return hr;
     CSprawozdaniePodpisImportDlg confirm;
     confirm.m_rsSignatures = found;
     confirm.m_strFileName = FileTools::FileNameFromPath(chosen);
@@ -321,11 +326,6 @@ HRESULT CCoSprawozdanieWysylka::ImportSigned(std::string& text) {
     hr = CreateConnector(connector, this);
     if (FAILED(hr)) return hr;
     CComPtr<IEsfSignedData> data;
-    // The signatures' reading has freed the file's tree: its pages go back before the statement's megabytes
-    // are made beside the file.
-    GiveBackFreedPages();
-    hr = GenerateStatement(statement, text);
-    if (FAILED(hr)) return hr;
     if (SUCCEEDED(connector->QueryInterface(IID_IEsfSignedData, reinterpret_cast<void**>(&data)))) {
       hr = data->ValidateSignedData(bytes, statement);
     } else {

@@ -170,12 +170,18 @@ class Feed {
  public:
   explicit Feed(EVP_MD_CTX* md) : md_(md) {}
 
-  [[nodiscard]] bool operator()(char kind, std::string_view text = {}) {
+  [[nodiscard]] bool operator()(char kind, std::string_view text = {}) { return Head(kind, text.size()) && Add(text); }
+
+  // A field given in pieces: its kind and whole length, then the pieces, which make up that length.
+  [[nodiscard]] bool Head(char kind, size_t size) {
     char head[24];
     head[0] = kind;
-    char* end = std::to_chars(head + 1, head + sizeof head - 1, text.size()).ptr;
+    char* end = std::to_chars(head + 1, head + sizeof head - 1, size).ptr;
     *end++ = ':';
     pending_.append(head, end);
+    return pending_.size() < kPiece || Flush();
+  }
+  [[nodiscard]] bool Add(std::string_view text) {
     if (text.size() >= kPiece) return Flush() && Update(text);
     pending_.append(text);
     return pending_.size() < kPiece || Flush();
@@ -198,6 +204,22 @@ class Feed {
 
 std::string_view View(const xmlChar* text) { return text ? reinterpret_cast<const char*>(text) : ""; }
 
+// A run of text fed as RunText gives it, its pieces read where the tree holds them: an attachment's
+// megabytes are not copied to be digested.
+[[nodiscard]] bool FeedRun(Feed& feed, const Item& item) {
+  size_t size = 0;
+  for (xmlNodePtr c = item.first;; c = c->next) {
+    if (IsText(c)) size += c->type == XML_ENTITY_REF_NODE ? PieceText(c).size() : View(c->content).size();
+    if (c == item.last) break;
+  }
+  if (!feed.Head('T', size)) return false;
+  for (xmlNodePtr c = item.first;; c = c->next) {
+    if (IsText(c) && !(c->type == XML_ENTITY_REF_NODE ? feed.Add(PieceText(c)) : feed.Add(View(c->content))))
+      return false;
+    if (c == item.last) return true;
+  }
+}
+
 [[nodiscard]] bool FeedElement(Feed& feed, xmlNodePtr e, const MeaningOptions& options) {
   if (!feed('N', View(Href(e->ns))) || !feed('E', View(e->name))) return false;
   // Attributes in any order: sorted by namespace and name, which an element holds once.
@@ -213,7 +235,7 @@ std::string_view View(const xmlChar* text) { return text ? reinterpret_cast<cons
     if (!feed('a', ns) || !feed('A', name) || !feed('V', value)) return false;
   Items items(e, options);
   for (Item item; items.Next(&item);)
-    if (!(item.element ? FeedElement(feed, item.element, options) : feed('T', RunText(item)))) return false;
+    if (!(item.element ? FeedElement(feed, item.element, options) : FeedRun(feed, item))) return false;
   return feed('e');
 }
 

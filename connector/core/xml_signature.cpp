@@ -698,13 +698,15 @@ bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
   if (!EnsureXmlSec(error)) return false;
   TreePtr tree =
       ParseBytes(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size(), "Plik e-Sprawozdania", error);
-  if (!tree || !SignTree(tree->doc, pair, signingTime, error)) return false;
-  std::vector<SignatureDetails> listing;
-  const bool listed = trust && ListMadeSignature(tree->doc, *trust, &listing);
-  // Written once, the bytes read and the tree let go before what is written is handed on: a statement of
-  // megabytes is held as few times as can be.
+  if (!tree) return false;
+  // The tree holds all the bytes say: they go before the signing's own work (its canonical form, digests)
+  // comes beside the tree, so that a statement of megabytes lies there once, not twice.
   const size_t sizeHint = bytes.size() + 64 * 1024;
   read();
+  if (!SignTree(tree->doc, pair, signingTime, error)) return false;
+  std::vector<SignatureDetails> listing;
+  const bool listed = trust && ListMadeSignature(tree->doc, *trust, &listing);
+  // Written once, the tree let go before what is written is handed on.
   std::string out = Serialise(tree->doc, sizeHint);
   tree.reset();
   if (out.empty() || !write(out)) {

@@ -75,10 +75,11 @@ std::string SignerDistrust(const KeyPair& pair, const SignerTrust& trust, DATE s
 
 // Adds one signature by the pair to the XML file at path, in place; signingTime is local time.
 [[nodiscard]] bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
-// SignXmlFile of a document held in memory: read is called once the signature is made (bytes are not read
-// after it, and may go), and write is given the signed document's bytes once its tree is let go; false from
-// write fails the signing. With trust, the signature of a document that held none is listed from the tree
-// just signed, for the ReadSignaturesOf of the written bytes that follows, without xmlsec checking it all again.
+// SignXmlFile of a document held in memory: read is called once the document is parsed, before it is signed
+// (bytes are not read after it, and may go; a signing that fails then has no bytes left), and write is given the signed
+// document's bytes once its tree is let go; false from write fails the signing. With trust, the signature of a document
+// that held none is listed from the tree just signed, for the ReadSignaturesOf of the written bytes that follows,
+// without xmlsec checking it all again.
 [[nodiscard]] bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
                                 const std::function<bool(std::string_view)>& write, const KeyPair& pair,
                                 DATE signingTime, std::string* error, const SignerTrust* trust = nullptr);

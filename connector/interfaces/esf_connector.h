@@ -110,7 +110,7 @@ ESF_IID(IEsfConnector, "8A6261ED-CBC1-41AC-BE6A-73380CFCC1C0");
 // Answered beside IEsfConnector.
 struct IEsfSignedData : IUnknown {
   // Adds one signature to the statement's bytes, which become the signed statement's; a failure may leave
-  // data empty (the bytes are let go as soon as they are signed).
+  // data empty (the bytes are let go as soon as they are parsed).
   [[nodiscard]] virtual HRESULT SignData(VARIANT* data) = 0;
   [[nodiscard]] virtual HRESULT SignatureInfoOfData(VARIANT data, SAFEARRAY** signatures) = 0;
   // ValidateSigned with the unsigned statement's bytes too.

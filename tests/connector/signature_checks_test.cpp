@@ -1251,6 +1251,34 @@ TEST(SameMeaning, ComparesNamesAttributesAndTextNotHowTheyAreWritten) {
   xmlFreeDoc(left);
 }
 
+// A text's digest is that of its meaning, however it lies in the tree: in pieces around a comment and in CDATA,
+// or whole; long or short; and the pieces of two texts do not run into each other.
+TEST(MeaningDigest, IsTheSameForATextInPiecesAndWhole) {
+  const std::string lengthy(100 * 1024, 'x');
+  const auto digest = [](const std::string& text) {
+    xmlDocPtr doc = xmlReadMemory(text.data(), int(text.size()), nullptr, nullptr, XML_PARSE_HUGE);
+    std::string d = doc ? esf::connector::MeaningDigest(xmlDocGetRootElement(doc)) : std::string();
+    xmlFreeDoc(doc);
+    return d;
+  };
+  const struct {
+    std::string a, b;
+    bool same;
+  } cases[] = {
+      {"<a><b>te<!-- -->k<![CDATA[st]]></b></a>", "<a><b>tekst</b></a>", true},
+      {"<a><b>" + lengthy + "<!-- -->y<![CDATA[" + lengthy + "]]></b></a>",
+       "<a><b>" + lengthy + "y" + lengthy + "</b></a>", true},
+      {"<a><b>" + lengthy + "<!-- -->y</b></a>", "<a><b>" + lengthy + "</b></a>", false},
+      {"<a><b>ab</b><b>c</b></a>", "<a><b>a</b><b>bc</b></a>", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.a.substr(0, 40));
+    const std::string a = digest(c.a), b = digest(c.b);
+    ASSERT_EQ(32u, a.size());
+    EXPECT_EQ(c.same, a == b);
+  }
+}
+
 // A digest that did not take some of an element's fields is none: a digest of part of a signature's
 // signed information could be another's, and the two be taken for one signature.
 TEST(MeaningDigest, IsNoneWhenTheDigestRefusesAField) {
