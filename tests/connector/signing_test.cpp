@@ -746,6 +746,61 @@ TEST_F(ConnectorTest, APkcs12KeyFileSignsWithItsMatchingPairWhateverElseItHolds)
   } while (std::next_permutation(order.begin(), order.end()));
 }
 
+// Two key files of one certificate, the first of them broken: its key does not decode, is another pair's, or opens
+// with another password. The file chosen is the one that signs, asked for its own password once; the other is
+// never opened.
+TEST_F(ConnectorTest, TheKeyFileChosenSignsWhateverOtherFileHoldsItsCertificate) {
+  const std::string signer = IssueSigner("Ewa Wybrana", {}, {});
+  const std::string whole = ReadFile(signer);
+  const size_t keyAt = whole.find("-----BEGIN PRIVATE KEY");
+  ASSERT_NE(std::string::npos, keyAt);
+  const std::string certificate = whole.substr(0, keyAt);
+  const std::string other = ReadFile(IssueSigner("Klucz Innej Pary", {}, {}));
+  const auto encrypted = [&](const std::string& password) {
+    const std::string out = folder + "/klucz-" + password + ".pem";
+    std::string output;
+    EXPECT_EQ(0,
+              connector_test::Run(
+                  {"openssl", "pkey", "-in", signer, "-out", out, "-aes256", "-passout", "pass:" + password}, &output))
+        << output;
+    return ReadFile(out);
+  };
+  const std::string chosen = certificate + encrypted("dobre-haslo");
+  const struct {
+    const char* what;
+    std::string first;
+  } cases[] = {
+      {"a key that does not decode", certificate + "-----BEGIN PRIVATE KEY-----\nAAAA\n-----END PRIVATE KEY-----\n"},
+      {"a key of another pair", certificate + other.substr(other.find("-----BEGIN PRIVATE KEY"))},
+      {"another password", certificate + encrypted("inne-haslo")},
+  };
+  const std::string statement = Statement("mikro.xml", "mikro.xml");
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string keys = folder + "/klucze-" + std::to_string(++n);
+    std::filesystem::create_directory(keys);
+    WriteFile(keys + "/a-pierwszy.pem", c.first);
+    WriteFile(keys + "/b-wybrany.pem", chosen);
+    SetSetting(L"CertificateFolder", keys);
+    const std::string signedFile = keys + "/signed.xml";
+    std::filesystem::copy_file(statement, signedFile);
+    std::vector<std::string> asked;
+    ui.OnDialog(30001).Select(1000, 1).Ok();
+    ui.OnDialog(30002)
+        .Do([&](HWND dialog) { asked.push_back(UiText(UiFindControl(dialog, 1001))); })
+        .SetText(1002, "dobre-haslo")
+        .Ok();
+    CComBSTR id, unused;
+    ASSERT_EQ(S_OK, Chooser()->WybierzCertyfikat(&id, &unused));
+    const std::string thumbprint = _com_util::ToUtf8(id.m_str);
+    ASSERT_EQ(S_OK, Sign(signedFile, thumbprint, nullptr)) << log->Last();
+    EXPECT_EQ(std::vector<std::string>{"Podaj hasło klucza z pliku b-wybrany.pem:"}, asked);
+    EXPECT_EQ(S_OK, Validate(signedFile, statement)) << log->Last();
+    EXPECT_EQ("Ewa Wybrana", Signatures(Connector(), signedFile).at(0).name);
+  }
+}
+
 // A key file that is no PKCS#12 any more (cut short, or text under its name) is listed by the chooser with
 // OpenSSL's reason instead of left out without a word, and choosing it says that reason; the others are
 // offered as before.
