@@ -80,6 +80,30 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   ASSERT_NE(std::string::npos, shown) << output_;
   EXPECT_NE(std::string::npos, output_.find("Potwierdzenie", shown)) << output_;
   EXPECT_NE(std::string::npos, output_.find(sent.substr(2), shown)) << output_;
+  // A step the sending window cannot take after the receipt: a file written is done, and the step is said; a
+  // receipt only shown is not, and nothing is said stored. Before the receipt, nothing is written.
+  const struct {
+    const char* steps;
+    bool file;
+    int code;
+    std::string said;
+  } failing[] = {
+      {"3013:click=3032,click=9999,close", true, 0, "upo-po.xml was written; a step could not be done: "},
+      {"3013:click=3031,click=9999,close", false, 1, "esf: upo: nothing was stored, and the command did not end as "},
+      {"3013:click=9999,click=3032,close", true, 1, "esf: upo: dialog 3013: no control 9999\n"},
+  };
+  for (const auto& f : failing) {
+    SCOPED_TRACE(f.steps);
+    const std::string file = dir_ + (f.code ? "/upo-przed.xml" : "/upo-po.xml");
+    std::vector<std::string> upoStep = {"upo", "1", "--dialog", f.steps};
+    if (f.file) upoStep.insert(upoStep.end(), {"--file", file});
+    EXPECT_EQ(f.code, Esf(upoStep)) << output_;
+    EXPECT_NE(std::string::npos, output_.find(f.said)) << output_;
+    EXPECT_NE(std::string::npos, output_.find("no control 9999")) << output_;
+    EXPECT_EQ(std::string::npos, output_.find("sending data of statement 1 was stored")) << output_;
+    EXPECT_EQ(f.code == 0 && f.file, std::filesystem::exists(file));
+    EXPECT_EQ("3 " + sent.substr(2), Sending());
+  }
   // Nothing more to fetch, nor to send; the receipt held is not fetched over.
   EXPECT_EQ(1, Esf(upo));
   EXPECT_NE(std::string::npos, output_.find("esf: upo: Poświadczenie odbioru dla numeru referencyjnego " +
