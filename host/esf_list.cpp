@@ -583,8 +583,7 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
                                    ? "part " + std::to_string(part) + " of statement " + std::to_string(id)
                                : verb->sending ? "the sending data of statement " + std::to_string(id)
                                                : "statement " + std::to_string(id);
-      err << "esf: " << name << ": " << what << " was stored, but the command did not end as asked: " << failed
-          << "\n";
+      err << "esf: " << name << ": " << what << " was stored, but the command did not end as asked: " << failed << "\n";
     }
   }
   driver.Report(err, verb->name, changed);
