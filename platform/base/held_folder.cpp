@@ -22,7 +22,8 @@ std::string Join(const std::string& parent, const std::string& name) {
 
 // Whether path still names the folder open at fd: one removed (and perhaps made again by another) does not.
 bool StillThere(int fd, const std::string& path) {
-  struct stat open {}, named {};
+  struct stat open {
+  }, named{};
   return ::fstat(fd, &open) == 0 && ::lstat(path.c_str(), &named) == 0 && open.st_dev == named.st_dev &&
          open.st_ino == named.st_ino;
 }
