@@ -53,15 +53,16 @@ HRESULT CCoWyborCertyfikatu::WybierzCertyfikat(BSTR* certificateId, BSTR* unused
     if (entries.empty()) return fail(E_FAIL, "W folderze " + folder + " nie ma certyfikatów do podpisu.");
     const int chosen = ChooseKeyPair(entries);
     if (chosen < 0) return fail(E_ABORT, "Nie wybrano certyfikatu.");
+    const std::string& file = entries[size_t(chosen)].file;
     std::string thumbprint = entries[size_t(chosen)].thumbprint;
+    KeyPair pair;
     if (thumbprint.empty()) {
       // Its certificate shows only once the file is opened with its password.
-      KeyPair pair;
-      if (!OpenKeyPair(folder, entries[size_t(chosen)].file, &AskKeyPassword, &pair, &error))
-        return fail(E_ABORT, error);
+      if (!OpenKeyPair(folder, file, &AskKeyPassword, &pair, &error)) return fail(E_ABORT, error);
       thumbprint = Thumbprint(pair.certificate.get());
-      KeepChosenKeyPair(folder, std::move(pair));
     }
+    // The identifier names the certificate, which other files may hold as well: the file is kept beside it.
+    KeepChosenKey(folder, thumbprint, file, std::move(pair));
     *certificateId = SysAllocString(_com_util::FromUtf8(thumbprint).c_str());
     *unused = SysAllocString(L"");
     return S_OK;

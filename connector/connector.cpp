@@ -174,8 +174,9 @@ HRESULT CCoEsfConnector::SetCertificate(BSTR certHash, BSTR certPin) {
     certificate_ = _com_util::BstrToUtf8(certHash);
     hasPin_ = certPin != nullptr;
     if (hasPin_) pin_ = _com_util::BstrToUtf8(certPin);
-    chosen_ = KeyPair();
-    TakeChosenKeyPair(Setting(kCertificateFolder), certificate_, &chosen_);
+    chosen_ = ChosenKey();
+    // Without a choice made in this process, the folder's first file of the certificate is used.
+    (void)TakeChosenKey(Setting(kCertificateFolder), certificate_, &chosen_);
     return S_OK;
   });
 }
@@ -196,9 +197,20 @@ HRESULT CCoEsfConnector::Sign(const std::function<bool(const KeyPair&, std::stri
     const PasswordPrompt prompt = [this](const std::string& file, bool retry, std::string* password) {
       return PasswordFor(file, retry, password);
     };
-    // The pair the chooser opened with its password, else the folder's, asking for it now.
-    const bool found =
-        chosen_.key ? (pair = std::move(chosen_), true) : FindKeyPair(folder, certificate_, prompt, &pair, &error);
+    // The pair the chooser opened with its password, else the file chosen, else the folder's file of the
+    // certificate, asking for the password now.
+    bool found = true;
+    if (chosen_.pair.key) {
+      pair = std::move(chosen_.pair);
+    } else if (!chosen_.file.empty()) {
+      found = OpenKeyPair(folder, chosen_.file, prompt, &pair, &error);
+      if (found && Thumbprint(pair.certificate.get()) != certificate_) {
+        found = false;
+        error = "Plik " + chosen_.file + " nie zawiera już wybranego certyfikatu; wybierz certyfikat ponownie.";
+      }
+    } else {
+      found = FindKeyPair(folder, certificate_, prompt, &pair, &error);
+    }
     WipePin();
     if (!found) return Fail(E_FAIL, error);
     // A signer the readers' authorities do not vouch for signs only when the person says so: the gateway

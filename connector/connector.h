@@ -76,8 +76,8 @@ class CCoEsfConnector : public CComObjectRootEx<CComSingleThreadModel>,
   [[nodiscard]] HRESULT Validate(const std::function<bool(std::vector<SignatureDetails>*, std::string*)>& validate);
 
   std::string certificate_;
-  KeyPair chosen_;   // opened by the chooser for this certificate; goes with the object
-  std::string pin_;  // given with the certificate; wiped once used or when the object goes
+  ChosenKey chosen_;  // the file chosen for this certificate (its pair when the chooser opened it)
+  std::string pin_;   // given with the certificate; wiped once used or when the object goes
   bool hasPin_ = false;
   CComPtr<IJpkConnectorLog> log_;
   std::vector<PackageDocument> attachments_;

@@ -23,10 +23,12 @@ class CCertificateChoiceDlg : public CConnectorDialog {
   BOOL OnInitDialog() override {
     CDialog::OnInitDialog();
     for (const KeyPairEntry& e : entries_) {
-      std::string line = !e.unreadable.empty() ? e.file + " (plik uszkodzony: " + e.unreadable + ")"
-                         : e.thumbprint.empty()
-                             ? e.file + " (certyfikat chroniony hasłem)"
-                             : e.subject + ", wystawca: " + e.issuer + ", ważny do " + e.validTo + " (" + e.file + ")";
+      std::string line = !e.unreadable.empty()  ? e.file + " (plik uszkodzony: " + e.unreadable + ")"
+                         : e.thumbprint.empty() ? e.file + " (certyfikat chroniony hasłem)"
+                                                : e.subject + ", wystawca: " + e.issuer +
+                                                      (e.validTo.empty() ? ", okresu ważności nie można odczytać"
+                                                                         : ", ważny do " + e.validTo) +
+                                                      " (" + e.file + ")";
       SendDlgItemMessage(IDC_CERTIFICATES, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(line.c_str()));
     }
     if (entries_.size() == 1) SendDlgItemMessage(IDC_CERTIFICATES, LB_SETCURSEL, 0);

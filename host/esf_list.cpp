@@ -501,6 +501,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // A command of the sending window is done as well when it wrote the file a --file answered (the receipt
   // saved from it): no save dialog is answered with a file that is there. Another command's file is no more
   // than a by-product (a document that failed the approval, saved for analysis).
+  // Whether the command stored what it was for, apart from a file it wrote or a document it showed.
+  const bool storedChange = changed && name != "export-signed";
   if (!verb->file && verb->sending && std::any_of(driver.saved.begin(), driver.saved.end(), wroteSaved)) changed = true;
   // What was asked, read from what is stored now: an approval or its withdrawal is done when the statement
   // (or part) is stored so, whatever else its save wrote.
@@ -597,19 +599,28 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
   // A file refused is said with the refusals; a save dialog left without a file is said here.
   if (!changed && reason.empty() && !driver.unsaved.empty() && !driver.unsaved.front().refused)
     err << "esf: " << verb->name << ": " << driver.TakeUnsaved(0) << "\n";
-  // Stored, yet a step after it failed: what was stored is said with the step, so that it is not done twice.
   if (stopped && changed) {
-    const std::string what = name == "define" || name == "import" ? "statement " + std::to_string(made)
-                             : name == "compute" || verb->onPart
-                                 ? "part " + std::to_string(part) + " of statement " + std::to_string(id)
-                             : verb->sending ? "the sending data of statement " + std::to_string(id)
-                                             : "statement " + std::to_string(id);
-    err << "esf: " << name << ": " << what << " was stored, but the command did not end as asked: "
-        << (!refusedTyped.empty()    ? refusedTyped
-            : !driver.errors.empty() ? CCommandLineUiDriver::OneLine(driver.errors.front())
-            : reason.empty()         ? "a step failed"
-                                     : reason)
-        << "\n";
+    const std::string failed = !refusedTyped.empty()    ? refusedTyped
+                               : !driver.errors.empty() ? CCommandLineUiDriver::OneLine(driver.errors.front())
+                               : reason.empty()         ? "a step failed"
+                                                        : reason;
+    const auto written = std::find_if(driver.saved.begin(), driver.saved.end(), wroteSaved);
+    if (written != driver.saved.end()) {
+      // A file written is what the command was for, and done: run again, it would refuse the file that is there.
+      err << "esf: " << name << ": " << *written << " was written; a step could not be done: " << failed << "\n";
+      stopped = false;
+    } else if (!storedChange) {
+      // Shown, not stored (the receipt held): nothing is there that a second run would do twice.
+      err << "esf: " << name << ": nothing was stored, and the command did not end as asked: " << failed << "\n";
+    } else {
+      // Stored, yet a step after it failed: what was stored is said with the step, so that it is not done twice.
+      const std::string what = name == "define" || name == "import" ? "statement " + std::to_string(made)
+                               : name == "compute" || verb->onPart
+                                   ? "part " + std::to_string(part) + " of statement " + std::to_string(id)
+                               : verb->sending ? "the sending data of statement " + std::to_string(id)
+                                               : "statement " + std::to_string(id);
+      err << "esf: " << name << ": " << what << " was stored, but the command did not end as asked: " << failed << "\n";
+    }
   }
   if (!meanwhile.empty()) err << "esf: " << name << ": " << meanwhile << "\n";
   driver.Report(err, verb->name, changed || !meanwhile.empty());

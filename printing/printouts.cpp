@@ -75,29 +75,40 @@ _RecordsetPtr HeaderRecordset(const XmlDefSprawozdanie& definition, const COleDa
   return sf;
 }
 
-// The statement's signed file as stored, into the file at path; false when there is none.
-bool CopySignedXml(IUnknown* connection, LONG headerId, const std::string& path) {
-  if (!connection || path.empty()) return false;
+// What became of the statement's signed file for the printout.
+enum class SignedCopy { kNone, kCopied, kFailed };
+
+// The statement's signed file as stored, into the file at path.
+SignedCopy CopySignedXml(IUnknown* connection, LONG headerId, const std::string& path) {
+  if (!connection) return SignedCopy::kNone;
   // Of several sending rows of one statement the first is used.
   _RecordsetPtr rows =
       AdoBoundQuery(_ConnectionPtr(connection),
                     L"SELECT sfw_XMLPodpisany FROM es_WysylkaElektroniczna WHERE sfw_IdNaglowka = ? ORDER BY sfw_Id",
                     {_variant_t(headerId)});
-  if (!rows || rows->GetState() != adStateOpen || rows->GetadoEOF()) return false;
+  if (!rows || rows->GetState() != adStateOpen || rows->GetadoEOF()) return SignedCopy::kNone;
   const _variant_t value = rows->GetCollect(_variant_t(L"sfw_XMLPodpisany"));
   std::string bytes;
   if (value.vt == (VT_ARRAY | VT_UI1)) {
     const BYTE* data = nullptr;
     size_t size = 0;
-    if (FAILED(ReadByteArrayVariant(&value, &data, &size))) return false;
+    if (FAILED(ReadByteArrayVariant(&value, &data, &size))) return SignedCopy::kFailed;
     bytes.assign(reinterpret_cast<const char*>(data), size);
   } else if (value.vt == VT_BSTR) {
     bytes = _com_util::ToUtf8(value.bstrVal, SysStringLen(value.bstrVal));
   }
-  if (bytes.empty()) return false;
+  if (bytes.empty()) return SignedCopy::kNone;
   // In place of the file made for it, owner-only as it was; a link put in its place is replaced, never
   // followed.
-  return WriteWholeFile(path, bytes, 0600, true) == 0;
+  return !path.empty() && WriteWholeFile(path, bytes, 0600, true) == 0 ? SignedCopy::kCopied : SignedCopy::kFailed;
+}
+
+// What the connector said of its failure, from the thread's error information ("" when it said nothing).
+std::wstring ConnectorReason() {
+  CComPtr<IErrorInfo> info;
+  CComBSTR text;
+  if (GetErrorInfo(0, &info) != S_OK || !info || FAILED(info->GetDescription(&text)) || !text) return L"";
+  return std::wstring(text.m_str, text.Length());
 }
 
 }  // namespace
@@ -192,13 +203,24 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
   return signatures;
 }
 
-[[nodiscard]] HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path) {
+[[nodiscard]] HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path,
+                                             std::wstring* why) {
   CComPtr<IEsfConnector> connector;
   HRESULT hr = CreateRunningObject(CLSID_CoEsfConnector, IID_IEsfConnector, reinterpret_cast<void**>(&connector));
-  if (FAILED(hr)) return hr;
+  if (FAILED(hr)) {
+    if (why) *why = L"Nie można odczytać podpisów: nie można utworzyć komponentu podpisu (konektora).";
+    return hr;
+  }
   SAFEARRAY* items = nullptr;
   CComBSTR file(_com_util::FromUtf8(path).c_str());
+  SetErrorInfo(0, nullptr);
   hr = connector->SignatureInfo(file, &items);
+  // The file is the one stored: what keeps its signatures from being read is in it.
+  if (FAILED(hr) && why) {
+    const std::wstring reason = ConnectorReason();
+    *why = L"Podpisane dane sprawozdania są uszkodzone i nie można odczytać z nich podpisów" +
+           (reason.empty() ? std::wstring(L".") : L": " + reason);
+  }
   if (FAILED(hr) || !items) return hr;
   for (const SignatureItem& item : TakeSignatureItems(items)) signatures.push_back({item.name, item.time});
   return hr;
@@ -228,16 +250,25 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
     step(print->SetReportType(436));
     _RecordsetPtr sf = HeaderRecordset(*definition, from, to, approved);
     std::vector<PrintedSignature> read;
+    // Why the signatures of a statement that is signed could not be read: the printout says that in place of
+    // the signatures, not that the statement is not signed.
+    std::wstring unread;
     {
       // Made for this call alone, readable by its owner only, and gone when the block is left.
       CTempXmlFile signedFile;
-      const HRESULT hr = CopySignedXml(header.GetConnection(), id, signedFile.m_strFileName)
-                             ? ReadSignaturesForPrint(read, signedFile.m_strFileName)
-                             : S_OK;
-      // The header prints without the signatures it could not read; the log says why.
-      if (FAILED(hr))
-        std::fprintf(stderr, "printout leaves out the signatures: ReadSignaturesForPrint: %s\n",
-                     _com_error(hr).ErrorMessage());
+      switch (CopySignedXml(header.GetConnection(), id, signedFile.m_strFileName)) {
+        case SignedCopy::kNone:
+          break;
+        case SignedCopy::kCopied:
+          if (FAILED(ReadSignaturesForPrint(read, signedFile.m_strFileName, &unread)) && unread.empty())
+            unread = L"Nie można odczytać podpisów sprawozdania.";
+          break;
+        case SignedCopy::kFailed:
+          unread =
+              L"Nie można odczytać podpisów: nie udało się zapisać podpisanych danych sprawozdania do pliku "
+              L"tymczasowego (sprawdź miejsce w folderze tymczasowym).";
+          break;
+      }
     }
     _RecordsetPtr signatures = NewPrintRecordset();
     // The signer's name as long as the connector gives it: names are never shortened.
@@ -254,6 +285,7 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items) {
     }
     step(print->AddDataSource(sf, CComBSTR(L"SF"), CComBSTR(L"")));
     step(print->AddDataSource(signatures, CComBSTR(L"Podpisy"), CComBSTR(L"Subreport1")));
+    if (!unread.empty()) step(print->SetParameter(CComBSTR(L"PodpisyNieodczytane"), _variant_t(unread.c_str())));
     step(print->SetPrintedObject(static_cast<IVktItem*>(&header)));
     step(print->Print());
   } catch (const _com_error& e) {

@@ -45,7 +45,9 @@ std::vector<SignatureItem> TakeSignatureItems(SAFEARRAY* items);
 
 // Appends one entry per signature that the connector finds in the signed file, in its order; answers
 // the connector's result. Items without IEsfSignatureInfo are skipped.
-[[nodiscard]] HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path);
+// why (when given) gets, on a failure, why no signature could be read, in words for the printout.
+[[nodiscard]] HRESULT ReadSignaturesForPrint(std::vector<PrintedSignature>& signatures, const std::string& path,
+                                             std::wstring* why = nullptr);
 
 // DrukujElement: S_OK once handed over, and when the statement has no printable element of the part;
 // S_FALSE with error information naming what was left out when the printout was handed over without

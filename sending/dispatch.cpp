@@ -12,6 +12,7 @@
 #include "framework/objects/pel_message.h"
 #include "morfalon/file_tools.h"
 #include "platform/base/fault_point.h"
+#include "platform/base/held_folder.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
@@ -27,16 +28,16 @@ CTempZipFile::CTempZipFile() { m_bOwned = CreateOwnTempFile(".zip", m_strFileNam
 
 namespace {
 
-// The files of one sending in the temporary folder are named by its package's digest once it is
-// recorded: a send killed after that leaves them where the next send looks, which takes the package
-// the gateway may hold from there and removes them.
-std::string SendingFilesBase(const std::wstring& digest) {
-  return OwnTempFolder() + "esf_wysylka_" + _com_util::ToUtf8(digest);
-}
-constexpr const char* kSendingFileSuffixes[] = {".xml", "_niepodpisany.xml", ".zip"};
+// The files of one sending lie, once its package is recorded, in a folder of the run's own named by the
+// package's digest, held while the run lives: a send beside it (another copy of the database on this
+// workstation) keeps to its own, and a run killed after that leaves them where the next send of the statement
+// looks, which takes the package the gateway may hold from there and removes them.
+std::string SendingFolderPrefix(const std::wstring& digest) { return "esf_wysylka_" + _com_util::ToUtf8(digest) + "_"; }
+constexpr const char* kSignedName = "/podpisany.xml";
+constexpr const char* kUnsignedName = "/niepodpisany.xml";
+constexpr const char* kPackageName = "/paczka.zip";
 
-// Moves a temporary file of the sending to its digest's name (a file of a killed run of the same
-// package is replaced: it was this process's owner's, and is the same).
+// Moves a temporary file of the sending into the sending's folder.
 template <class TempFile>
 [[nodiscard]] bool MoveToSendingName(TempFile& file, const std::string& name) {
   if (!file.m_bOwned || std::rename(file.m_strFileName.c_str(), name.c_str()) != 0) return false;
@@ -45,25 +46,24 @@ template <class TempFile>
 }
 
 void RemoveSendingFiles(const std::wstring& digest) {
-  const std::string base = SendingFilesBase(digest);
-  // What a killed run left: gone or not, the next send makes its own.
-  for (const char* suffix : kSendingFileSuffixes) (void)unlink((base + suffix).c_str());
+  // What the runs of the package that ended left: gone or not, the next send makes its own.
+  RemoveEndedFolders(OwnTempFolder(), SendingFolderPrefix(digest));
 }
 
-// The package a killed run left for the digest, when it is a file of this user's own (another's could
-// have been put in its place in a shared temporary folder); empty when there is none.
+// The package a run of the digest that ended left, when it is a file of this user's own (another's could have
+// been put in its place in a shared temporary folder); the newest of several; empty when there is none.
 std::string LeftPackage(const std::wstring& digest) {
-  const std::string path = SendingFilesBase(digest) + ".zip";
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != getuid()) return "";
-  return path;
+  for (const std::string& folder : EndedFolders(OwnTempFolder(), SendingFolderPrefix(digest))) {
+    const std::string path = folder + kPackageName;
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == getuid()) return path;
+  }
+  return "";
 }
 
 }  // namespace
 
-CTempZipFile::~CTempZipFile() {
-  if (m_bOwned && !m_strFileName.empty()) unlink(m_strFileName.c_str());
-}
+CTempZipFile::~CTempZipFile() { RemoveOwnTempFile(m_bOwned ? m_strFileName : std::string()); }
 
 [[nodiscard]] HRESULT CreateDocumentsRecordset(_RecordsetPtr& rs) {
   return CreateMemoryRecordset(
@@ -140,15 +140,16 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     // that digest's names.
     CComPtr<IEsfSendingStatus> status;
     CComBSTR digest;
+    HeldFolder sendingFiles;
     hr = connector->QueryInterface(IID_IEsfSendingStatus, reinterpret_cast<void**>(&status));
     if (SUCCEEDED(hr))
       hr = status->PackageDigest(CComBSTR(_com_util::FromUtf8(signedFile.m_strFileName).c_str()), &digest);
     const std::wstring recorded = digest.m_str ? std::wstring(digest.m_str, digest.Length()) : L"";
     if (SUCCEEDED(hr)) {
-      const std::string base = SendingFilesBase(recorded);
-      if (!MoveToSendingName(signedFile, base + kSendingFileSuffixes[0]) ||
-          !MoveToSendingName(unsignedFile, base + kSendingFileSuffixes[1]) ||
-          !MoveToSendingName(package, base + kSendingFileSuffixes[2])) {
+      if (!sendingFiles.Make(OwnTempFolder(), SendingFolderPrefix(recorded)) ||
+          !MoveToSendingName(signedFile, sendingFiles.Path() + kSignedName) ||
+          !MoveToSendingName(unsignedFile, sendingFiles.Path() + kUnsignedName) ||
+          !MoveToSendingName(package, sendingFiles.Path() + kPackageName)) {
         text = "Nie udało się zapisać pliku e-Sprawozdania.";
         return E_FAIL;
       }
@@ -180,9 +181,6 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
       return FAILED(hr) ? hr : E_FAIL;
     }
     if (!StoredRecordedSending(connection, statement, recorded)) {
-      // The files under the package's names went with the sending to the one who settled it, who removes them
-      // (or has made its own under the same names): none of them is this run's to remove any more.
-      signedFile.m_bOwned = unsignedFile.m_bOwned = package.m_bOwned = false;
       const std::wstring finished = StoredReferenceNumber(connection, statement);
       text = finished.empty()
                  ? "e-Sprawozdanie nie zostało wysłane: dane jego wysyłki zmienił w tym czasie inny użytkownik."
@@ -197,6 +195,8 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     package.m_bOwned = false;
     hr = status->SendPackage(CComBSTR(_com_util::FromUtf8(package.m_strFileName).c_str()), &referenceNo);
     if (FAILED(hr)) {
+      // Unanswered, the package is left for the next send of the statement, in the folder this run lets go.
+      sendingFiles.Keep();
       text = FailureText("Wysyłanie e-Sprawozdania nie powiodło się.");
       return hr;
     }

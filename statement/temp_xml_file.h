@@ -4,9 +4,12 @@
 
 #include <string>
 
-// Creates a fresh empty file with the extension (".xml", ".zip") in the temporary folder ($TMPDIR, else
-// /tmp), exclusively and readable and writable by its owner only; false (path empty) when it cannot.
+// Creates a fresh empty file with the extension (".xml", ".zip") in this run's own folder of the temporary
+// folder ($TMPDIR, else /tmp), exclusively and readable and writable by its owner only; false (path empty) when
+// it cannot. The folder goes as the run ends; one of a run that was killed goes with the next run's first file.
 [[nodiscard]] bool CreateOwnTempFile(const char* extension, std::string& path);
+// Removes a file made by CreateOwnTempFile ("" for none), and this run's folders that hold no file any more.
+void RemoveOwnTempFile(const std::string& path);
 // The temporary folder ($TMPDIR, else /tmp), ending in '/'.
 std::string OwnTempFolder();
 

@@ -614,28 +614,29 @@ bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const
 }
 
 namespace {
-struct ChosenPair {
+struct KeptChoice {
   std::string folder, thumbprint;
-  KeyPair pair;
+  ChosenKey key;
 };
-ChosenPair& Chosen() {
-  static ChosenPair chosen;
-  return chosen;
+KeptChoice& Kept() {
+  static KeptChoice kept;
+  return kept;
 }
 }  // namespace
 
-void KeepChosenKeyPair(const std::string& folder, KeyPair pair) {
-  ChosenPair& chosen = Chosen();
-  chosen.folder = folder;
-  chosen.thumbprint = pair.certificate ? Thumbprint(pair.certificate.get()) : std::string();
-  chosen.pair = std::move(pair);
+void KeepChosenKey(const std::string& folder, const std::string& thumbprint, const std::string& file, KeyPair pair) {
+  KeptChoice& kept = Kept();
+  kept.folder = folder;
+  kept.thumbprint = thumbprint;
+  kept.key.file = file;
+  kept.key.pair = std::move(pair);
 }
 
-bool TakeChosenKeyPair(const std::string& folder, const std::string& thumbprint, KeyPair* pair) {
-  ChosenPair& chosen = Chosen();
-  const bool match = chosen.pair.key && chosen.folder == folder && chosen.thumbprint == thumbprint;
-  if (match) *pair = std::move(chosen.pair);
-  chosen = ChosenPair();
+bool TakeChosenKey(const std::string& folder, const std::string& thumbprint, ChosenKey* chosen) {
+  KeptChoice& kept = Kept();
+  const bool match = !kept.key.file.empty() && kept.folder == folder && kept.thumbprint == thumbprint;
+  if (match) *chosen = std::move(kept.key);
+  kept = KeptChoice();
   return match;
 }
 

@@ -54,12 +54,19 @@ using PasswordPrompt = std::function<bool(const std::string& file, bool retry, s
 [[nodiscard]] bool FindKeyPair(const std::string& folder, const std::string& thumbprint, const PasswordPrompt& prompt,
                                KeyPair* pair, std::string* error);
 
-// A pair the certificate chooser opened with its password: kept for the operation that follows the
-// choice in the same process, so that the password is asked once per operation. A new choice replaces
-// it; taking it (or any other pair) leaves none kept.
-void KeepChosenKeyPair(const std::string& folder, KeyPair pair);
-// Takes the kept pair when it is the one of that folder and thumbprint.
-bool TakeChosenKeyPair(const std::string& folder, const std::string& thumbprint, KeyPair* pair);
+// The key file a person chose in the certificate chooser, with its pair when the chooser had to open it
+// (its certificate shows only with the password): kept for the operation that follows the choice in the same
+// process, so that the file chosen is the one used, whatever other files of the folder hold the same
+// certificate, and its password is asked once per operation. A new choice replaces it; taking it (or any
+// other) leaves none kept.
+struct ChosenKey {
+  std::string file;
+  KeyPair pair;  // key empty when the file is still to be opened
+};
+void KeepChosenKey(const std::string& folder, const std::string& thumbprint, const std::string& file,
+                   KeyPair pair = KeyPair());
+// Takes the kept choice when it is the one of that folder and thumbprint.
+bool TakeChosenKey(const std::string& folder, const std::string& thumbprint, ChosenKey* chosen);
 
 // OpenSSL's own reason for the failure of the call just made, from its error queue, which this empties: its
 // first entry (the cause; what follows tells where it was noticed); "" when the queue holds none.

@@ -88,9 +88,19 @@ std::string CertificateProblem(X509* cert) {
   return problems;
 }
 
+std::string UnreadableValidity(X509* cert) {
+  const bool from = !DateText(X509_get0_notBefore(cert)).empty(), to = !DateText(X509_get0_notAfter(cert)).empty();
+  if (from && to) return std::string();
+  return std::string("złożono certyfikatem, którego okresu ważności nie można odczytać: ") +
+         (!from && !to ? "daty początku i końca ważności zapisane w nim nie są poprawnymi datami."
+          : !from      ? "data początku ważności zapisana w nim nie jest poprawną datą."
+                       : "data końca ważności zapisana w nim nie jest poprawną datą.");
+}
+
 std::string ValidityProblem(X509* cert, time_t now) {
+  // A date that is no date holds at no time, and is told as such, not as a validity that has not begun.
+  if (std::string unreadable = UnreadableValidity(cert); !unreadable.empty()) return unreadable;
   const std::string from = DateText(X509_get0_notBefore(cert)), to = DateText(X509_get0_notAfter(cert));
-  // 0: a validity that cannot be read, which holds at no time.
   if (X509_cmp_time(X509_get0_notBefore(cert), &now) >= 0)
     return "złożono certyfikatem, który jest ważny dopiero od " + from + " (do " + to + ").";
   if (X509_cmp_time(X509_get0_notAfter(cert), &now) <= 0)
@@ -99,7 +109,8 @@ std::string ValidityProblem(X509* cert, time_t now) {
 }
 
 std::string SigningTimeProblem(X509* cert, time_t signingTime, time_t now) {
-  // 0: a validity that cannot be read, which holds for no time.
+  // No signing time lies outside a validity that cannot be read: its dates are the fault.
+  if (std::string unreadable = UnreadableValidity(cert); !unreadable.empty()) return unreadable;
   const int from = X509_cmp_time(X509_get0_notBefore(cert), &signingTime);
   const int to = X509_cmp_time(X509_get0_notAfter(cert), &signingTime);
   if (from >= 0 || to <= 0) return "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
@@ -187,6 +198,9 @@ std::string ChainFault(int error, int depth, X509* at) {
       return "złożono certyfikatem, " + whose + " utracił ważność " + DateText(X509_get0_notAfter(at)) + ".";
     case X509_V_ERR_CERT_NOT_YET_VALID:
       return "złożono certyfikatem, " + whose + " jest ważny dopiero od " + DateText(X509_get0_notBefore(at)) + ".";
+    case X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD:
+    case X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD:
+      return "złożono certyfikatem, " + whose + " ma okres ważności, którego nie można odczytać.";
     // A chain that stops below the authorities leaves its last certificate's signature unchecked too.
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT_LOCALLY:
     case X509_V_ERR_UNABLE_TO_GET_ISSUER_CERT:
@@ -235,8 +249,10 @@ bool IssuerNotFound(int error) {
 int NoteChainFault(int ok, X509_STORE_CTX* ctx) {
   const int error = X509_STORE_CTX_get_error(ctx);
   // The signer's own validity is its fitness, told by ValidityProblem whoever issued it.
-  const bool signersValidity = X509_STORE_CTX_get_error_depth(ctx) == 0 &&
-                               (error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID);
+  const bool signersValidity =
+      X509_STORE_CTX_get_error_depth(ctx) == 0 &&
+      (error == X509_V_ERR_CERT_HAS_EXPIRED || error == X509_V_ERR_CERT_NOT_YET_VALID ||
+       error == X509_V_ERR_ERROR_IN_CERT_NOT_BEFORE_FIELD || error == X509_V_ERR_ERROR_IN_CERT_NOT_AFTER_FIELD);
   if (!ok && !signersValidity) {
     X509* at = X509_STORE_CTX_get_current_cert(ctx);
     auto* faults = static_cast<ChainFaults*>(X509_STORE_CTX_get_app_data(ctx));

@@ -20,6 +20,8 @@ namespace esf::connector {
 
 // The certificate is an end certificate made for signing, with a key long enough.
 std::string CertificateProblem(X509* cert);
+// The certificate's validity can be read: its dates are dates.
+std::string UnreadableValidity(X509* cert);
 // The certificate is valid at now, the time of checking: an expired or not yet valid signer is unfit whoever
 // issued it, and is told with its validity's dates.
 std::string ValidityProblem(X509* cert, time_t now);

@@ -88,6 +88,11 @@ void Header(const Report& r, PdfCanvas& c) {
   c.Space(8);
   c.Heading("Podpisy", 13);
   const ReportTable& signatures = Rows(r, "Podpisy");
+  // A statement whose signed data could not be read is signed all the same: why it shows no signatures is said.
+  if (const std::string& unread = Parameter(r, "PodpisyNieodczytane"); !unread.empty()) {
+    c.Paragraph(unread, 10, true);
+    return;
+  }
   if (signatures.empty()) {
     c.Paragraph("Sprawozdanie nie zostało podpisane.", 10, true);
     return;

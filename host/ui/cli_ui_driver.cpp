@@ -285,6 +285,16 @@ std::string CCommandLineUiDriver::WhyNotWritten(const UiFileRequest& request, co
 bool CCommandLineUiDriver::FileDialog(UiFileRequest& request) {
   bool chosen = CScriptedUiDriver::FileDialog(request);
   out_ << (request.open ? "open file" : "save file") << " (" << request.fileName << "): ";
+  // After a step that could not be done the command stops before it writes or reads a file, as its scripts stop:
+  // a file is not written as if the steps before it had been done.
+  if (chosen && stopped_) {
+    const std::string why = "not answered, as a step before it failed" +
+                            (errors.empty() ? std::string() : " (" + OneLine(errors.front()) + ")");
+    out_ << why << "; cancelled\n";
+    if (!request.open) unsaved.push_back({why, true});
+    request.path.clear();
+    return false;
+  }
   // The module says itself, in its words, why a folder does not take the file.
   if (const std::string why = chosen ? WhyNotWritten(request, request.path, false) : std::string(); !why.empty()) {
     out_ << why << "; cancelled\n";

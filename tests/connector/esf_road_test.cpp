@@ -272,6 +272,12 @@ TEST_F(EsfRoadTest, ImportSignedJudgesASignerAtItsSigningTime) {
   const std::string anna = Pki().keyFolder + "/anna.pem";
   const std::string genuine = SignedAtTheEnd(filing, anna);
   const std::string outside = "podaje czas złożenia (SigningTime) spoza okresu ważności certyfikatu.";
+  // A validity whose start is no date (month 13): that is the cause, not the signing time.
+  CertificateUse garbled;
+  garbled.rawValidFrom = "251301000000Z";
+  const std::string unreadable =
+      "złożono certyfikatem, którego okresu ważności nie można odczytać: data początku ważności zapisana w nim nie "
+      "jest poprawną datą.";
   const struct {
     const char* what;
     std::string file;
@@ -294,6 +300,8 @@ TEST_F(EsfRoadTest, ImportSignedJudgesASignerAtItsSigningTime) {
       {"no certificate", ReplaceFirst(genuine, Cut(genuine, "ds:KeyInfo>", "ds:KeyInfo"), "<ds:KeyInfo/>"), false,
        " | 2024-03-05 * | Nie |  | Ważność: nie może zostać sprawdzony: nie zawiera certyfikatu, którym go "
        "złożono."},
+      {"a signer whose validity cannot be read", SignedAtTheEnd(filing, IssueSigner("Ewa Nieczytelna", {}, garbled)),
+       false, "Ewa Nieczytelna | 2024-03-05 * | Tak | Nie | " + unreadable},
       {"a valid signer", SignedAtTheEnd(filing, IssueSigner("Ewa Ważna", {}, {})), true,
        "Ewa Ważna | 2024-03-05 * | Tak | Tak | \n"},
   };
@@ -322,7 +330,8 @@ TEST_F(EsfRoadTest, SignRefusesAnUnfitKeyAndStoresNothing) {
   Settings("https://127.0.0.1:1/");
   ApprovedFiling();
   ASSERT_FALSE(HasFailure()) << output_;
-  CertificateUse expired, early, authority, encipherment;
+  CertificateUse expired, early, authority, encipherment, garbled;
+  garbled.rawValidTo = "2A0101000000Z";
   expired.validToDays = -1;
   early.validFromDays = 10;
   authority.ca = true;
@@ -344,6 +353,10 @@ TEST_F(EsfRoadTest, SignRefusesAnUnfitKeyAndStoresNothing) {
        "Ewa Szyfrująca" + refused + "certyfikatem, którego klucz nie służy do podpisu"},
       {"RSA of 1024 bits", IssueSigner("Ewa Krótka", {1024}, {}),
        "Ewa Krótka" + refused + "kluczem RSA o długości 1024 bitów (wymagane co najmniej 2048)."},
+      {"a validity that cannot be read", IssueSigner("Ewa Nieczytelna", {}, garbled),
+       "Ewa Nieczytelna" + refused +
+           "certyfikatem, którego okresu ważności nie można odczytać: data końca ważności zapisana w nim nie jest "
+           "poprawną datą."},
       {"fit", IssueSigner("Ewa Ważna", {}, {}), ""},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

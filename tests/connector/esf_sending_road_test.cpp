@@ -49,6 +49,30 @@ TEST_F(EsfRoadTest, SignSendAndReceiptAgainstTheLoopbackGateway) {
   ASSERT_NE(std::string::npos, shown) << output_;
   EXPECT_NE(std::string::npos, output_.find("Potwierdzenie", shown)) << output_;
   EXPECT_NE(std::string::npos, output_.find(sent.substr(2), shown)) << output_;
+  // A step the sending window cannot take after the receipt: a file written is done, and the step is said; a
+  // receipt only shown is not, and nothing is said stored. Before the receipt, nothing is written.
+  const struct {
+    const char* steps;
+    bool file;
+    int code;
+    std::string said;
+  } failing[] = {
+      {"3013:click=3032,click=9999,close", true, 0, "upo-po.xml was written; a step could not be done: "},
+      {"3013:click=3031,click=9999,close", false, 1, "esf: upo: nothing was stored, and the command did not end as "},
+      {"3013:click=9999,click=3032,close", true, 1, "esf: upo: dialog 3013: no control 9999\n"},
+  };
+  for (const auto& f : failing) {
+    SCOPED_TRACE(f.steps);
+    const std::string file = dir_ + (f.code ? "/upo-przed.xml" : "/upo-po.xml");
+    std::vector<std::string> upoStep = {"upo", "1", "--dialog", f.steps};
+    if (f.file) upoStep.insert(upoStep.end(), {"--file", file});
+    EXPECT_EQ(f.code, Esf(upoStep)) << output_;
+    EXPECT_NE(std::string::npos, output_.find(f.said)) << output_;
+    EXPECT_NE(std::string::npos, output_.find("no control 9999")) << output_;
+    EXPECT_EQ(std::string::npos, output_.find("sending data of statement 1 was stored")) << output_;
+    EXPECT_EQ(f.code == 0 && f.file, std::filesystem::exists(file));
+    EXPECT_EQ("3 " + sent.substr(2), Sending());
+  }
   // Nothing more to fetch, nor to send; the receipt held is not fetched over.
   EXPECT_EQ(1, Esf(upo));
   EXPECT_NE(std::string::npos, output_.find("esf: upo: Poświadczenie odbioru dla numeru referencyjnego " +
@@ -608,6 +632,92 @@ TEST_F(EsfRoadTest, AResumedSendKeepsAsTheArchiveOnlyThePackageTheGatewayFiled) 
     }
     EXPECT_EQ(same, HasPackage());
   }
+}
+
+// The names in a folder that begin so.
+int CountNamed(const std::string& folder, const std::string& start) {
+  int n = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(folder))
+    n += entry.path().filename().string().rfind(start, 0) == 0;
+  return n;
+}
+
+// Two sends of one signed statement on one workstation (two copies of the database, one temporary folder): each
+// keeps its own files, so the one that ends first removes nothing of the other's, which sends its own package;
+// the gateway files the statement once, both copies keep its number, and nothing of either is left.
+TEST_F(EsfRoadTest, TwoSendsOfOneStatementOnOneWorkstationKeepTheirOwnFiles) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  ASSERT_NO_FATAL_FAILURE(ApprovedExampleToFile());
+  ASSERT_EQ(0, Esf({"sign", "1", "--dialog", "30001:select=1000=0,ok"})) << output_;
+  const std::string copy = dir_ + "/kopia.db";
+  sqlite3* db = nullptr;
+  ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+  EXPECT_EQ(SQLITE_OK, sqlite3_exec(db, ("VACUUM INTO '" + copy + "'").c_str(), nullptr, nullptr, nullptr));
+  sqlite3_close(db);
+  const std::string temporary = OwnTemporaryFolder("tmp-wspolny");
+  const std::vector<std::string> send = {"send", "1", "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"};
+  std::vector<std::string> held = {ESF_BIN_DIR "/esf", "--registry", registry_, "--db", db_};
+  held.insert(held.end(), send.begin(), send.end());
+  const std::string heldOut = dir_ + "/held.out";
+  const pid_t pid = StartHeldAt("send:recorded", held, heldOut);
+  ASSERT_GT(pid, 0) << ReadFile(heldOut);
+  std::vector<std::string> other = {"--registry", registry_, "--db", copy};
+  other.insert(other.end(), send.begin(), send.end());
+  ASSERT_EQ(0, RunEsf(other, &output_)) << output_;
+  EXPECT_NE(std::string::npos, output_.find("send: done")) << output_;
+  kill(pid, SIGCONT);
+  int status = 0;
+  ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  const std::string said = ReadFile(heldOut);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << said;
+  EXPECT_NE(std::string::npos, said.find("send: done")) << said;
+  const std::string sent = Sending();
+  ASSERT_EQ(0u, sent.rfind("2 1-", 0)) << sent;
+  std::string sentCopy;
+  ASSERT_EQ(0, RunEsf({"--registry", registry_, "--db", copy, "list"}, &sentCopy));
+  EXPECT_NE(std::string::npos, sentCopy.find(sent.substr(2))) << sentCopy;
+  EXPECT_EQ("", Listing(temporary));
+}
+
+// A send killed while it writes its temporary files (the signed statement, the unsigned one, the package) leaves
+// them in its own folder; the next run of the statement on the workstation removes them, and the send that ends
+// leaves nothing in the temporary folder.
+TEST_F(EsfRoadTest, TheFilesOfASendKilledWhileWritingThemGoWithTheNextRun) {
+  GatewayProcess gateway({"--receipt-delay", "100"});
+  ASSERT_FALSE(gateway.url.empty());
+  Settings(gateway.url);
+  const char* points[] = {"file:opened", "file:written", "file:linked"};
+  ASSERT_NO_FATAL_FAILURE(ApprovedCopiesToFile(int(std::size(points))));
+  const std::string temporary = OwnTemporaryFolder("tmp-zabity");
+  int killed = 0;
+  for (size_t i = 0; i < std::size(points); ++i) {
+    const std::string id = std::to_string(i + 1);
+    ASSERT_EQ(0, Esf({"sign", id, "--dialog", "30001:select=1000=0,ok"})) << output_;
+    bool done = false;
+    for (int pass = 1; pass <= 8 && !done; ++pass) {
+      const std::string at = std::string(points[i]) + "@" + std::to_string(pass);
+      SCOPED_TRACE(at);
+      setenv("ESF_KILL_AT", at.c_str(), 1);
+      const int code = Esf({"send", id, "--dialog", "26254:ok", "--dialog", "30001:select=1000=0,ok"});
+      unsetenv("ESF_KILL_AT");
+      if (code == -1) {
+        ++killed;
+        // What the killed run left is its own, and whatever an earlier killed run left is gone.
+        EXPECT_GE(1, CountNamed(temporary, "esf_run_")) << Listing(temporary);
+        EXPECT_GE(1, CountNamed(temporary, "esf_wysylka_")) << Listing(temporary);
+        continue;
+      }
+      ASSERT_EQ(0, code) << output_;
+      done = true;
+      EXPECT_NE(std::string::npos, output_.find("send: done")) << output_;
+      EXPECT_EQ(0u, Sending(int(i + 1)).rfind("2 ", 0)) << Sending(int(i + 1));
+      EXPECT_EQ("", Listing(temporary));
+    }
+    EXPECT_TRUE(done);
+  }
+  EXPECT_LE(6, killed);
 }
 
 }  // namespace

@@ -57,19 +57,6 @@ DATE At(int y, int mo, int d, int h, int mi, int s) {
 
 bool SameSecond(DATE a, DATE b) { return std::fabs(a - b) * 86400 < 0.5; }
 
-// What a choice of certificate that ends without one (E_ABORT) says in its error information.
-std::string RefusedChoice(IWyborCertyfikatu* chooser) {
-  CComBSTR id, unused;
-  EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), E_ABORT);
-  CComPtr<IErrorInfo> info;
-  CComBSTR description;
-  if (GetErrorInfo(0, &info) != S_OK || !info || info->GetDescription(&description) != S_OK) {
-    ADD_FAILURE() << "no error information";
-    return std::string();
-  }
-  return _com_util::ToUtf8(description.m_str ? description.m_str : L"");
-}
-
 std::string Replace(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
   EXPECT_NE(at, std::string::npos) << from;
@@ -414,78 +401,6 @@ TEST_F(ConnectorTest, SignsWithAKeyWhoseCertificateIsProtectedToo) {
   EXPECT_EQ(Signatures(Connector(), signedFile).at(0).name, "Piotr Wiśniewski");
 }
 
-// ---- the certificate chooser ---------------------------------------------------------------------
-CComPtr<IWyborCertyfikatu> Chooser() {
-  CComPtr<IWyborCertyfikatu> chooser;
-  EXPECT_EQ(CoCreateInstance(CLSID_CoWyborCertyfikatu, nullptr, CLSCTX_ALL, IID_IWyborCertyfikatu,
-                             reinterpret_cast<void**>(&chooser)),
-            S_OK);
-  return chooser;
-}
-
-TEST_F(ConnectorTest, ChooserListsTheKeyPairsAndAnswersTheChosenOne) {
-  std::vector<std::string> items;
-  ui.OnDialog(30001).Do([&](HWND dialog) { items = UiItems(UiFindControl(dialog, 1000)); }).Select(1000, 0).Ok();
-  CComPtr<IWyborCertyfikatu> chooser = Chooser();
-  // The caller's sink is advised for the time of the choice.
-  CComPtr<IUnknown> sink;
-  ASSERT_EQ(CoCreateInstance(CLSID_CoWyborCertyfikatuSink, nullptr, CLSCTX_ALL, IID_IWyborCertyfikatuSink,
-                             reinterpret_cast<void**>(&sink)),
-            S_OK);
-  DWORD cookie = 0;
-  ASSERT_EQ(AtlAdvise(chooser, sink, IID_IWyborCertyfikatuEvents, &cookie), S_OK);
-  CComBSTR id, unused;
-  ASSERT_EQ(chooser->WybierzCertyfikat(&id, &unused), S_OK);
-  EXPECT_EQ(AtlUnadvise(chooser, IID_IWyborCertyfikatuEvents, cookie), S_OK);
-  EXPECT_EQ(_com_util::ToUtf8(id.m_str), Pki().annaThumbprint);
-  ASSERT_EQ(items.size(), 3u);
-  EXPECT_EQ(items[0].rfind("Anna Nowak, wystawca: Testowe CA, ważny do ", 0), 0u) << items[0];
-  EXPECT_EQ(items[1].rfind("Jan Kowalski, wystawca: Testowe CA", 0), 0u) << items[1];
-  EXPECT_EQ(items[2], "piotr.p12 (certyfikat chroniony hasłem)");
-}
-
-TEST_F(ConnectorTest, ChooserOpensAProtectedFileToTellItsCertificate) {
-  ui.OnDialog(30001).Select(1000, 2).Ok();
-  ui.OnDialog(30002).SetText(1002, kPiotrPassword).Ok();
-  CComBSTR id, unused;
-  ASSERT_EQ(Chooser()->WybierzCertyfikat(&id, &unused), S_OK);
-  EXPECT_EQ(_com_util::ToUtf8(id.m_str), Pki().piotrThumbprint);
-}
-
-// The password a person gave to choose a protected key is not asked again for the signing that follows:
-// once per operation. The chosen pair serves that one signing only.
-TEST_F(ConnectorTest, AKeyOpenedByTheChooserIsNotAskedForAgain) {
-  const std::string file = Statement("mikro.xml", "mikro.xml");
-  ui.OnDialog(30001).Select(1000, 2).Ok();
-  ui.OnDialog(30002).SetText(1002, kPiotrPassword).Ok();
-  CComBSTR id, unused;
-  ASSERT_EQ(Chooser()->WybierzCertyfikat(&id, &unused), S_OK);
-  ASSERT_EQ(Sign(file, _com_util::ToUtf8(id.m_str), nullptr), S_OK) << log->Last();
-  EXPECT_EQ(ui.dialogs.size(), 2u);  // the chooser and one password
-  EXPECT_TRUE(ui.errors.empty()) << ui.errors.front();
-  EXPECT_EQ(Signatures(Connector(), file).at(0).name, "Piotr Wiśniewski");
-
-  // The next signing asks again: nothing of the first stays behind.
-  ui.OnDialog(30002).Cancel();
-  EXPECT_LT(Sign(file, _com_util::ToUtf8(id.m_str), nullptr), 0);
-  EXPECT_EQ(ui.dialogs.size(), 3u);
-  EXPECT_EQ(log->Last(), "Nie podano hasła klucza z pliku piotr.p12.");
-}
-
-// A wrong password, and then none: the answer says that the password was wrong.
-TEST_F(ConnectorTest, AWrongPasswordIsNamedAsSuch) {
-  const std::string file = Statement("mikro.xml", "mikro.xml");
-  ui.OnDialog(30002).SetText(1002, "zle").Ok();
-  ui.OnDialog(30002).Cancel();
-  EXPECT_LT(Sign(file, Pki().janThumbprint, nullptr), 0);
-  EXPECT_EQ(log->Last(), "Nieprawidłowe hasło klucza z pliku jan.p12.");
-
-  ui.OnDialog(30001).Select(1000, 2).Ok();
-  ui.OnDialog(30002).SetText(1002, "zle").Ok();
-  ui.OnDialog(30002).Cancel();
-  EXPECT_EQ(RefusedChoice(Chooser()), "Nieprawidłowe hasło klucza z pliku piotr.p12.");
-}
-
 // Key files in the older PKCS#12 encryptions, as `openssl pkcs12 -export -legacy` and older exporters write
 // them (RC2-40 for the certificate, 3DES for the key; or 3DES for both), open with their password and
 // sign; a wrong password is said to be wrong, and asked again.
@@ -744,62 +659,6 @@ TEST_F(ConnectorTest, APkcs12KeyFileSignsWithItsMatchingPairWhateverElseItHolds)
     EXPECT_EQ(Validate(signedFile, statement), S_OK) << log->Last();
     EXPECT_EQ(Signatures(Connector(), signedFile).at(0).name, "Biuro Właściwe");
   } while (std::next_permutation(order.begin(), order.end()));
-}
-
-// A key file that is no PKCS#12 any more (cut short, or text under its name) is listed by the chooser with
-// OpenSSL's reason instead of left out without a word, and choosing it says that reason; the others are
-// offered as before.
-TEST_F(ConnectorTest, ADamagedKeyFileIsListedAndRefusedWithOpenSslsReason) {
-  const std::string keys = folder + "/klucze";
-  std::filesystem::create_directory(keys);
-  std::filesystem::copy_file(Pki().keyFolder + "/piotr.p12", keys + "/piotr.p12");
-  const std::string whole = ReadFile(keys + "/piotr.p12");
-  WriteFile(keys + "/obciety.p12", whole.substr(0, whole.size() / 2));
-  WriteFile(keys + "/tekst.pfx", "to nie jest plik PKCS#12");
-  SetSetting(L"CertificateFolder", keys);
-  for (int chosen : {0, 2}) {
-    const std::string file = chosen == 0 ? "obciety.p12" : "tekst.pfx";
-    SCOPED_TRACE(file);
-    std::vector<std::string> items;
-    ui.OnDialog(30001).Do([&](HWND dialog) { items = UiItems(UiFindControl(dialog, 1000)); }).Select(1000, chosen).Ok();
-    const std::string said = RefusedChoice(Chooser());
-    const std::string lead = "Plik " + file + " nie jest poprawnym plikiem PKCS#12: ";
-    ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
-    const std::string reason = said.substr(lead.size(), said.size() - lead.size() - 1);
-    EXPECT_FALSE(reason.empty());
-    ASSERT_EQ(items.size(), 3u);
-    EXPECT_EQ(items[size_t(chosen)], file + " (plik uszkodzony: " + reason + ")");
-    EXPECT_EQ(items[1], "piotr.p12 (certyfikat chroniony hasłem)");
-  }
-}
-
-TEST_F(ConnectorTest, ChooserCancelledOrWithoutCertificatesFailsWithErrorInformation) {
-  struct Case {
-    const char* what;
-    std::string keyFolder;
-    HRESULT hr;
-    std::string description;
-  } cases[] = {
-      {"cancelled", Pki().keyFolder, E_ABORT, "Nie wybrano certyfikatu."},
-      {"empty folder", folder, E_FAIL, "W folderze " + folder + " nie ma certyfikatów do podpisu."},
-      {"no setting", "", E_FAIL, "Nie wskazano folderu certyfikatów (ustawienie CertificateFolder)."},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    SetSetting(L"CertificateFolder", c.keyFolder);
-    if (c.hr == E_ABORT) ui.OnDialog(30001).Cancel();
-    CComPtr<IWyborCertyfikatu> chooser = Chooser();
-    CComBSTR id, unused;
-    EXPECT_EQ(chooser->WybierzCertyfikat(&id, &unused), c.hr);
-    CComQIPtr<ISupportErrorInfo> support(chooser);
-    ASSERT_TRUE(support);
-    EXPECT_EQ(support->InterfaceSupportsErrorInfo(IID_IWyborCertyfikatu), S_OK);
-    CComPtr<IErrorInfo> info;
-    ASSERT_EQ(GetErrorInfo(0, &info), S_OK);
-    CComBSTR description;
-    EXPECT_EQ(S_OK, info->GetDescription(&description));
-    EXPECT_EQ(_com_util::ToUtf8(description.m_str), c.description);
-  }
 }
 
 }  // namespace

@@ -42,6 +42,8 @@ inline esf::connector::X509Ptr Certificate(const std::string& commonName, EVP_PK
   };
   if (use.validFrom) day(X509_getm_notBefore(cert.get()), use.validFrom);
   if (use.validTo) day(X509_getm_notAfter(cert.get()), use.validTo);
+  if (use.rawValidFrom) ASN1_STRING_set(X509_getm_notBefore(cert.get()), use.rawValidFrom, -1);
+  if (use.rawValidTo) ASN1_STRING_set(X509_getm_notAfter(cert.get()), use.rawValidTo, -1);
   X509_set_pubkey(cert.get(), key);
   X509_NAME* name = X509_get_subject_name(cert.get());
   X509_NAME_add_entry_by_txt(name, "C", MBSTRING_UTF8, reinterpret_cast<const unsigned char*>("PL"), -1, -1, 0);

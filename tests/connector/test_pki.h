@@ -33,6 +33,9 @@ struct CertificateUse {
   long validToDays = 365;
   const char* validFrom = nullptr;  // or from and to a day (YYYY-MM-DD, midnight UTC), when given
   const char* validTo = nullptr;
+  // Or a validity field's text as it is written, unchecked (a date that is no date), when given.
+  const char* rawValidFrom = nullptr;
+  const char* rawValidTo = nullptr;
   bool unknownCriticalExtension = false;  // an extension nobody knows, marked critical
   int pathLength = -1;                    // of an authority: how many authorities may follow it (-1: any)
 };

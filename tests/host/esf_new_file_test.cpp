@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -164,6 +165,28 @@ TEST_F(EsfNewFileTest, TwoProcessesOntoOneNewNameRoundAfterRound) {
       said[i] = Slurp(outputs[i]);
     }
     ExpectOneWrote(writers, codes, said, name);
+  }
+}
+
+// A step the notice window before an export cannot take stops the command before it writes: no file, nothing
+// stored, the step named, exit 1. Run again as it should be, the command writes its file: the name is free.
+TEST_F(EsfNewFileTest, AStepTheNoticeCannotTakeStopsTheExportBeforeItWrites) {
+  for (size_t w : {size_t(0), size_t(3), size_t(4)}) {
+    SCOPED_TRACE(writers_[w].name);
+    const std::string name = dir_ + "/po-kroku-" + std::to_string(w) + ".xml";
+    std::vector<std::string> args = With(writers_[w], name);
+    const auto notice = std::find(args.begin(), args.end(), "26258:ok");
+    if (notice != args.end())
+      *notice = "26258:click=9999,ok";
+    else
+      args.insert(args.end(), {"--dialog", "26258:click=9999,ok"});
+    const Rows before = ReadRows(db_, kLayout);
+    EXPECT_EQ(1, Run(args)) << out_.str() << err_.str();
+    EXPECT_NE(std::string::npos, err_.str().find("dialog 26258: no control 9999")) << err_.str();
+    EXPECT_FALSE(std::filesystem::exists(name));
+    EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+    ASSERT_EQ(0, Run(With(writers_[w], name))) << out_.str() << err_.str();
+    EXPECT_TRUE(IsFileOf(writers_[w], name));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -578,6 +579,41 @@ TEST_F(EsfStatementTest, PrintWritesAReadablePdfOfTheHeaderAndOfEveryPart) {
   EXPECT_EQ(1, Run({"print", "1", "--out", header}));
   EXPECT_EQ("moje", Slurp(header));
   EXPECT_EQ(2, Run({"print", "1", "--part", "7", "--out", header}));
+}
+
+// The header of a signed statement whose signed data is damaged says so, with the connector's reason, where its
+// signatures would stand: it is not printed as unsigned.
+TEST_F(EsfStatementTest, TheHeaderOfDamagedSignedDataSaysItCannotBeRead) {
+  const std::string source = dir_ + "/Sprawozdanie 2020.xml";
+  Spit(source, Slurp(example_));
+  ASSERT_EQ(0, Run({"import", source})) << err_.str();
+  ASSERT_EQ(0, Run({"register", "--module", ESF_LIB_DIR "/libconnector.so"})) << err_.str();
+  const struct {
+    const char* what;
+    const char* bytes;
+  } damaged[] = {{"cut short", "<?xml version=\"1.0\"?><Sprawozdanie><ds:Signature"}, {"no XML", "\x01\x02 zepsute"}};
+  int n = 0;
+  for (const auto& d : damaged) {
+    SCOPED_TRACE(d.what);
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
+    sqlite3_stmt* put = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db,
+                                            "INSERT OR REPLACE INTO es_WysylkaElektroniczna (sfw_Id, sfw_IdNaglowka, "
+                                            "sfw_XMLPodpisany, sfw_Status) VALUES (1, 1, ?, 1)",
+                                            -1, &put, nullptr));
+    sqlite3_bind_blob(put, 1, d.bytes, int(std::strlen(d.bytes)), SQLITE_TRANSIENT);
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(put));
+    sqlite3_finalize(put);
+    sqlite3_close(db);
+    const std::string pdf = dir_ + "/uszkodzony-" + std::to_string(++n) + ".pdf";
+    ASSERT_EQ(0, Run({"print", "1", "--out", pdf})) << err_.str();
+    const std::string words = PdfWords(pdf);
+    EXPECT_NE(std::string::npos, words.find("Podpisanedanesprawozdaniasąuszkodzoneiniemożnaodczytaćznichpodpisów:"))
+        << words;
+    EXPECT_EQ(std::string::npos, words.find("niezostałopodpisane")) << words;
+    EXPECT_EQ("", err_.str());
+  }
 }
 
 // An entity's name of any length (the window stores one past its schema's 2,000 characters, with a warning)

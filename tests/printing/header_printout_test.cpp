@@ -95,6 +95,7 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector> {
     struct stat st {};
     mode = stat(file.c_str(), &st) == 0 ? (st.st_mode & 0777) : 0;
     content = stmt_test::ReadFile(file);
+    if (!refusal.empty()) return ComSetErrorInfo(E_FAIL, refusal.c_str(), IID_IEsfConnector);
     *out = SafeArrayCreateVector(VT_UNKNOWN, 0, 3);
     IUnknown** items = nullptr;
     EXPECT_EQ(S_OK, SafeArrayAccessData(*out, reinterpret_cast<void**>(&items)));
@@ -111,6 +112,7 @@ class FakeConnector : public esf_test::ComFake<IEsfConnector> {
   Signature first{L"Anna Kowalska", 45300.5}, second{L"Jan Żółkiewski", 45301.25};
   Other other;
   std::string file, content;
+  std::wstring refusal;  // what the connector says of a file it cannot read; "" when it reads it
   unsigned mode = 0;
   int setLogs = 0;
 };
@@ -221,6 +223,23 @@ TEST_F(PrintoutTest, HeaderPrintoutWithoutSignedFileOrApprovedKeepsGoing) {
   EXPECT_EQ("1-0E", sf[0].at("sfn_WersjaSchemy"));
   EXPECT_TRUE(Rows(print_.sources["Podpisy"]).empty());
   EXPECT_EQ(0, connectorFactory_.created);
+}
+
+// A signed file whose signatures cannot be read prints no signatures, and says why in place of them: not
+// that the statement is not signed.
+TEST_F(PrintoutTest, SignedDataThatCannotBeReadIsSaidSoInPlaceOfTheSignatures) {
+  const LONG id = InsertHeader(L"Uszkodzone", TJ_INNA, ESF_WERSJA_1_2);
+  InsertSigned(id, "<podpisany");
+  connector_.refusal = L"Plik nie jest poprawnym dokumentem XML.";
+  auto h = LoadHeader(id);
+  EXPECT_EQ(S_FALSE, h.Api()->DrukujNaglowek());
+  EXPECT_EQ((std::vector<std::string>{"SetOwner", "SetReportType 436", "AddDataSource SF ''",
+                                      "AddDataSource Podpisy 'Subreport1'",
+                                      "SetParameter PodpisyNieodczytane 'Podpisane dane sprawozdania są uszkodzone i "
+                                      "nie można odczytać z nich podpisów: Plik nie jest poprawnym dokumentem XML.'",
+                                      "SetPrintedObject", "Print"}),
+            print_.calls);
+  EXPECT_TRUE(Rows(print_.sources["Podpisy"]).empty());
 }
 
 TEST_F(PrintoutTest, FailuresAnswerEFailWithTheirReason) {

@@ -266,6 +266,9 @@ TEST_F(SendingRoad, ASendAsksTheGatewayAboutTheRecordedPackageFirst) {
     if (c.lost) {
       esf::host::ExecuteSql(Plain(), L"UPDATE es_WysylkaElektroniczna SET sfw_PaczkaWysylana = NULL", {});
       ASSERT_TRUE(std::filesystem::remove(Connector().packagePath));
+      // Each send keeps its files apart: those an earlier case left go too.
+      for (const auto& left : std::filesystem::directory_iterator(std::getenv("TMPDIR")))
+        if (left.path().filename().string().rfind("esf_wysylka_", 0) == 0) std::filesystem::remove_all(left.path());
       s = LoadSending(SendingId(header));  // another workstation's
     }
 

@@ -2,9 +2,15 @@
 // file record.
 #include "statement/stored_xml.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <set>
 #include <vector>
 
 #include "platform/com/comdef.h"
@@ -221,6 +227,43 @@ TEST(TempXmlFile, FreshOwnedFileGoesWithTheRecord) {
   }
   EXPECT_EQ(0, stat(kept.c_str(), &st));
   std::remove(kept.c_str());
+}
+
+// A run's temporary files lie in a folder of its own, which goes with its last file. A folder of a run that
+// ended (held by nobody) goes with the next run's first file, with what it holds; one another run holds stays.
+TEST(TempXmlFile, ARunsFilesLieInItsOwnFolderAndAnEndedRunsAreRemoved) {
+  char pattern[] = "/tmp/esf-temp-XXXXXX";
+  ASSERT_NE(nullptr, mkdtemp(pattern));
+  const std::string tmp = pattern;
+  const char* was = std::getenv("TMPDIR");
+  const std::string before = was ? was : "";
+  setenv("TMPDIR", tmp.c_str(), 1);
+  const auto names = [&] {
+    std::set<std::string> found;
+    for (const auto& e : std::filesystem::directory_iterator(tmp)) found.insert(e.path().filename().string());
+    return found;
+  };
+  for (const char* other : {"esf_run_ended1", "esf_run_held01"}) {
+    std::filesystem::create_directory(tmp + "/" + other);
+    WriteFile(tmp + "/" + other + "/esf_abcdef.xml", "<kopia/>");
+  }
+  const int held = open((tmp + "/esf_run_held01").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_LE(0, held);
+  ASSERT_EQ(0, flock(held, LOCK_EX));
+  {
+    CTempXmlFile a;
+    ASSERT_TRUE(a.m_bOwned);
+    const std::string folder = std::filesystem::path(a.m_strFileName).parent_path().filename().string();
+    EXPECT_EQ(0u, folder.rfind("esf_run_", 0)) << a.m_strFileName;
+    EXPECT_EQ((std::set<std::string>{folder, "esf_run_held01"}), names());
+  }
+  EXPECT_EQ(std::set<std::string>{"esf_run_held01"}, names());
+  close(held);
+  std::filesystem::remove_all(tmp);
+  if (was)
+    setenv("TMPDIR", before.c_str(), 1);
+  else
+    unsetenv("TMPDIR");
 }
 
 }  // namespace

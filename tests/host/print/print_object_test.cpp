@@ -147,6 +147,13 @@ TEST_F(PrintObjectTest, HeaderWithoutSignatures) {
   EXPECT_NE(LineWith(text, "Data sporządzenia").find("2024-09-15"), std::string::npos) << text;
   EXPECT_EQ(text.find("niezatwierdzone"), std::string::npos) << text;
   EXPECT_NE(text.find("Sprawozdanie nie zostało podpisane."), std::string::npos);
+
+  // Signed data whose signatures could not be read: why, in place of the signatures, and never "not signed".
+  EXPECT_EQ(S_OK, print_->SetParameter(CComBSTR(L"PodpisyNieodczytane"),
+                                       _variant_t(L"Podpisane dane sprawozdania są uszkodzone.")));
+  const std::string unread = PrintTo("unread.pdf");
+  EXPECT_NE(unread.find("Podpisane dane sprawozdania są uszkodzone."), std::string::npos) << unread;
+  EXPECT_EQ(unread.find("nie zostało podpisane"), std::string::npos) << unread;
 }
 
 TEST_F(PrintObjectTest, FinancialTableIndentsPositionsAndRightAlignsAmounts) {
