@@ -213,15 +213,22 @@ HRESULT CCoSprawozdanieWysylka::Send(std::string& text, CWnd* parent) {
     (void)WriteLogText("Numer referencyjny wysyłki: " + _com_util::ToUtf8(number));
     const HRESULT stored = StoreSendResult(number, filedAt);
     hr = StoreArchive(package.m_strFileName);
+    // Until the sending is stored whole, the package that went waits in its folder for the next run of the
+    // statement on this workstation: the next send or receipt request takes it as the archive.
     if (FAILED(stored)) {
+      sendingFiles.Keep();
       text = "Nie udało się zapisać numeru referencyjnego " + _com_util::ToUtf8(number) + ".";
       // A note in the log: the step's own answer is the one returned.
       (void)WriteLogText(text);
       return stored;
     }
-    if (FAILED(hr)) return hr;
+    if (FAILED(hr)) {
+      sendingFiles.Keep();
+      return hr;
+    }
     hr = FetchUpoCore(text);
     const HRESULT kept = KeepAnsweredSending(number, recorded, text);
+    if (FAILED(kept)) sendingFiles.Keep();
     return FAILED(kept) ? kept : hr;
   });
 }

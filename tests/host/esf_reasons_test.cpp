@@ -17,6 +17,16 @@ namespace {
 
 const std::string kExample = std::string(ESF_SOURCE_DIR) + "/examples/jednostka-inna-1-2.xml";
 
+// A command refused: what runs first, its answer and the first line of its error output.
+struct Refusal {
+  const char* what;
+  std::vector<std::vector<std::string>> before;  // commands run first
+  std::string sql;                               // then done to the database
+  std::vector<std::string> command;
+  int code;
+  std::string first;  // the first line of the error output
+};
+
 class EsfReasonsTest : public EsfBooksFixture {
  protected:
   // A database of its own with the example statement imported as statement 1.
@@ -34,6 +44,21 @@ class EsfReasonsTest : public EsfBooksFixture {
   std::string FirstLine() const {
     const std::string said = err_.str();
     return said.substr(0, said.find('\n'));
+  }
+  // Each refusal in a database of its own: its answer, its first line, and nothing stored.
+  template <size_t N>
+  void ExpectEachRefused(const Refusal (&cases)[N], const std::string& prefix) {
+    int n = 0;
+    for (const Refusal& c : cases) {
+      SCOPED_TRACE(c.what);
+      Fresh(prefix + std::to_string(++n));
+      for (const auto& command : c.before) ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
+      if (!c.sql.empty()) Sql(c.sql);
+      const Rows before = ReadRows(db_, kLayout);
+      EXPECT_EQ(c.code, Run(c.command)) << out_.str() << err_.str();
+      EXPECT_EQ(c.first, FirstLine()) << err_.str();
+      EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+    }
   }
 };
 
@@ -165,14 +190,7 @@ TEST_F(EsfReasonsTest, EachRefusalSaysItsOwnReason) {
       " Aby go poprawić, usuń dane wysyłki („Usuń dane wysyłki” w oknie wysyłki), potem podpisy e-Sprawozdania "
       "(„Usuń wszystkie podpisy” w oknie podpisów), wycofaj zatwierdzenie e-Sprawozdania („Wycofaj zatwierdzenie”), "
       "a potem zatwierdzenie elementu („Wycofaj zatwierdzenie elementu”).";
-  const struct {
-    const char* what;
-    std::vector<std::vector<std::string>> before;  // commands run first
-    std::string sql;                               // then done to the database
-    std::vector<std::string> command;
-    int code;
-    std::string first;  // the first line of the error output
-  } cases[] = {
+  const Refusal cases[] = {
       {"an empty name of the printout",
        {},
        "",
@@ -239,17 +257,7 @@ TEST_F(EsfReasonsTest, EachRefusalSaysItsOwnReason) {
        1,
        "esf: object 1 cannot be read: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych."},
   };
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Fresh("powod" + std::to_string(++n));
-    for (const auto& command : c.before) ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
-    if (!c.sql.empty()) Sql(c.sql);
-    const Rows before = ReadRows(db_, kLayout);
-    EXPECT_EQ(c.code, Run(c.command)) << out_.str() << err_.str();
-    EXPECT_EQ(c.first, FirstLine()) << err_.str();
-    EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
-  }
+  ExpectEachRefused(cases, "powod");
 }
 
 // Each cause is named for what it is, in Polish where the module says it, on every road that meets it, and the
@@ -270,14 +278,7 @@ TEST_F(EsfReasonsTest, EachCauseIsNamedOnEveryRoad) {
                                             "26246:select=1000=6,cell=26001=1:1,type=26001=Pierwsza,key=enter,ok"};
   const std::string userTitle = "26246:select=1000=6,cell=26001=2:1,type=26001=" + title;
   const char kLockDate[] = "UPDATE bl_Blokada SET bl_BlokadaKlv = 'abc'";
-  const struct {
-    const char* what;
-    std::vector<std::vector<std::string>> before;  // commands run first
-    std::string sql;                               // then done to the database
-    std::vector<std::string> command;
-    int code;
-    std::string first;  // the first line of the error output
-  } cases[] = {
+  const Refusal cases[] = {
       {"a name past its column, defined",
        {{"ledger", year2020}},
        "",
@@ -370,17 +371,7 @@ TEST_F(EsfReasonsTest, EachCauseIsNamedOnEveryRoad) {
        2,
        "esf: '2021-02-30' is no day of the calendar"},
   };
-  int n = 0;
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    Fresh("przyczyna" + std::to_string(++n));
-    for (const auto& command : c.before) ASSERT_EQ(0, Run(command)) << out_.str() << err_.str();
-    if (!c.sql.empty()) Sql(c.sql);
-    const Rows before = ReadRows(db_, kLayout);
-    EXPECT_EQ(c.code, Run(c.command)) << out_.str() << err_.str();
-    EXPECT_EQ(c.first, FirstLine()) << err_.str();
-    EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
-  }
+  ExpectEachRefused(cases, "przyczyna");
 }
 
 // Answers left over once the command asked its questions are said: they were meant for questions it never asked.

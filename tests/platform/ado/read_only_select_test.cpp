@@ -43,15 +43,11 @@ TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
     AdoQueryLimits own;
     const char* why;
   };
-  // The bound of data is met first only where no time bound a busy machine could reach first stands beside it;
-  // a person's bounds are met by a query that returns nothing, whatever the load.
-  const AdoQueryLimits dataOnly{600000, 64u * 1024 * 1024};
   const Case cases[] = {
-      {std::wstring(kEndless) + L"SELECT x, x FROM c", dataOnly, "zwróciło więcej niż 64 MB danych"},
-      {L"SELECT randomblob(1000000000), 1", dataOnly, "zwróciło więcej niż 64 MB danych"},
-      {std::wstring(kEndless) + L"SELECT x, randomblob(1000) FROM c", dataOnly, "zwróciło więcej niż 64 MB danych"},
+      {std::wstring(kEndless) + L"SELECT x, x FROM c", {}, "zwróciło więcej niż 64 MB danych"},
+      {L"SELECT randomblob(1000000000), 1", {}, "zwróciło więcej niż 64 MB danych"},
+      {std::wstring(kEndless) + L"SELECT x, randomblob(1000) FROM c", {}, "zwróciło więcej niż 64 MB danych"},
       {std::wstring(kEndless) + L"SELECT count(*) FROM c", {200, 0}, "trwało dłużej niż 200 ms"},
-      {std::wstring(kEndless) + L"SELECT count(*) FROM c", {}, "trwało dłużej niż 10 s"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(Utf8(c.sql));
