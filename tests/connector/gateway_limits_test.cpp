@@ -693,10 +693,11 @@ TEST(GatewayLimits, ACheckShortOfMemoryIsAnsweredAsBusyAndTheSamePackageFiledLat
     if (status == 0) continue;
     ASSERT_TRUE(status == 503 || status == 201) << status << " " << answer;
     if (status == 201) ++filed;
-    if (status == 503) {
+    // A check a busy machine kept past its deadline is answered 503 too, and says so: no verdict either way.
+    if (status == 503 && answer.find("zabrakło teraz pamięci") != std::string::npos)
       ++shortOfMemory;
-      EXPECT_NE(std::string::npos, answer.find("zabrakło teraz pamięci")) << answer;
-    }
+    else if (status == 503)
+      EXPECT_NE(std::string::npos, answer.find("nie zdążyła sprawdzić")) << answer;
   }
   EXPECT_GT(shortOfMemory, 0);
   ASSERT_TRUE(limit(RLIM_INFINITY));
