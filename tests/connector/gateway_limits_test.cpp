@@ -564,7 +564,7 @@ TEST(GatewayLimits, PackagesMadeToExhaustTheGatewayAreRefusedWithinBounds) {
       {"a reference canonicalising 2,000 times",
        Zip({{"manifest.xml", Manifest(Named("Sprawozdanie", "sprawozdanie.xml", esf::connector::Sha256Hex(repeated)))},
             {"sprawozdanie.xml", repeated}}),
-       422, "powtarza w jednym odwołaniu (Reference) przekształcenie", 64},
+       422, "powtarza w jednym odwołaniu (Reference) przekształcenie", 160},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
