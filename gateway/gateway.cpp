@@ -45,17 +45,19 @@ std::string NowUtc() {
   return text;
 }
 
-// A check that could not be made (its memory, the schemas it needs) has judged nothing.
-Answer ShortOfMemory() {
-  return Reply(503, "Bramce zabrakło teraz pamięci na sprawdzenie wysyłki; spróbuj ponownie później.");
-}
-
 // What one node of a parsed tree takes, its share of the allocator's overhead and its text included.
 constexpr size_t kNodeBytes = 160;
 
 }  // namespace
 
 Answer Busy() { return Reply(503, "Bramka przyjmuje teraz inne paczki; spróbuj ponownie za chwilę."); }
+
+// A check that could not be made (its memory, the schemas it needs) has judged nothing.
+Answer ShortOfMemory() {
+  return Reply(503, "Bramce zabrakło teraz pamięci na sprawdzenie wysyłki; spróbuj ponownie później.");
+}
+
+Answer Failed() { return Reply(500, "Bramka nie mogła obsłużyć żądania; spróbuj ponownie później."); }
 
 size_t SignaturesAtMost(std::string_view statement) {
   // Each signature has one value: its start tag, under any prefix, counted without parsing.

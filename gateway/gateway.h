@@ -27,6 +27,12 @@ struct Answer {
 // The answer to a package that cannot be taken now, while others are held (503).
 Answer Busy();
 
+// The answer to a request the gateway ran short of memory for (503): nothing was judged.
+Answer ShortOfMemory();
+
+// The answer to a request the gateway failed to serve for a fault of its own (500).
+Answer Failed();
+
 // What checking a statement may take of memory, by what its bytes become (its text held, copied and
 // canonicalised, and the trees of its nodes): one check, and all that run at once.
 constexpr size_t kCheckMemory = size_t(1) << 30;

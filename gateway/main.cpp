@@ -170,6 +170,17 @@ int main(int argc, char** argv) {
     if (answer.status == 503) response.set_header("Retry-After", "5");
     response.set_content(answer.body, "application/xml");
   };
+  // Reading a request or its body can run short of memory too: that is the gateway's state, not a verdict, and
+  // no library's words go out in its place.
+  server.set_exception_handler([&](const httplib::Request&, httplib::Response& response, std::exception_ptr thrown) {
+    try {
+      std::rethrow_exception(thrown);
+    } catch (const std::bad_alloc&) {
+      answer(response, esf::gateway::ShortOfMemory());
+    } catch (...) {
+      answer(response, esf::gateway::Failed());
+    }
+  });
   server.Post(esf::connector::kSendPath,
               [&](const httplib::Request&, httplib::Response& response, const httplib::ContentReader& read) {
                 std::string body;

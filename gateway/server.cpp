@@ -131,60 +131,65 @@ bool LimitedServer::Serve() {
   std::vector<pollfd> fds;
   std::vector<Connection*> polled;
   for (;;) {
-    fds.assign({{listening, POLLIN, 0}, {wake_, POLLIN, 0}});
-    polled.clear();
-    int timeout = -1;
-    {
-      std::lock_guard<std::mutex> lock(mutex_);
-      const Clock::time_point now = Clock::now();
-      Clock::time_point next = Clock::time_point::max();
-      for (auto it = connections_.begin(); it != connections_.end();) {
-        Connection& c = *it++;
-        if (c.deadline <= now) {
-          switch (c.stage) {
-            case Connection::Stage::kWaiting:
-            case Connection::Stage::kQueued:
-              Drop(std::prev(it));
-              continue;
-            case Connection::Stage::kServing:
-              // The worker's wait on the socket ends at once, and it lets the connection go.
-              if (!c.cut) shutdown(c.fd, SHUT_RDWR);
-              c.cut = true;
-              continue;
-            case Connection::Stage::kChecking:
-              c.stop = true;
-              continue;
+    // Short of memory for the lists of one turn: the connections wait for the next, the process goes on.
+    try {
+      fds.assign({{listening, POLLIN, 0}, {wake_, POLLIN, 0}});
+      polled.clear();
+      int timeout = -1;
+      {
+        std::lock_guard<std::mutex> lock(mutex_);
+        const Clock::time_point now = Clock::now();
+        Clock::time_point next = Clock::time_point::max();
+        for (auto it = connections_.begin(); it != connections_.end();) {
+          Connection& c = *it++;
+          if (c.deadline <= now) {
+            switch (c.stage) {
+              case Connection::Stage::kWaiting:
+              case Connection::Stage::kQueued:
+                Drop(std::prev(it));
+                continue;
+              case Connection::Stage::kServing:
+                // The worker's wait on the socket ends at once, and it lets the connection go.
+                if (!c.cut) shutdown(c.fd, SHUT_RDWR);
+                c.cut = true;
+                continue;
+              case Connection::Stage::kChecking:
+                c.stop = true;
+                continue;
+            }
+          }
+          next = std::min(next, c.deadline);
+          if (c.stage == Connection::Stage::kWaiting) {
+            fds.push_back({c.fd, POLLIN, 0});
+            polled.push_back(&c);
           }
         }
-        next = std::min(next, c.deadline);
-        if (c.stage == Connection::Stage::kWaiting) {
-          fds.push_back({c.fd, POLLIN, 0});
-          polled.push_back(&c);
+        if (next != Clock::time_point::max())
+          timeout = int(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+      }
+      if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return false;
+      if (fds[1].revents) {
+        uint64_t count = 0;
+        (void)!::read(wake_, &count, sizeof count);  // only a wake-up: what it counts does not matter
+      }
+      std::lock_guard<std::mutex> lock(mutex_);
+      // A connection that sent its first bytes goes to the workers; when too many wait for one already, it is
+      // closed at once rather than left waiting.
+      for (size_t i = 0; i < polled.size(); ++i) {
+        if (!fds[i + 2].revents) continue;
+        Connection* c = polled[i];
+        if (queue_.size() >= settings_.waiting) {
+          Drop(std::find_if(connections_.begin(), connections_.end(), [c](const Connection& o) { return &o == c; }));
+          continue;
         }
+        queue_.push_back(c);
+        c->stage = Connection::Stage::kQueued;
+        ready_.notify_one();
       }
-      if (next != Clock::time_point::max())
-        timeout = int(std::chrono::ceil<std::chrono::milliseconds>(next - now).count());
+      if (fds[0].revents) Accept();
+    } catch (const std::bad_alloc&) {
+      (void)poll(nullptr, 0, 10);  // a pause, not a wait for anything
     }
-    if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) return false;
-    if (fds[1].revents) {
-      uint64_t count = 0;
-      (void)!::read(wake_, &count, sizeof count);  // only a wake-up: what it counts does not matter
-    }
-    std::lock_guard<std::mutex> lock(mutex_);
-    // A connection that sent its first bytes goes to the workers; when too many wait for one already, it is
-    // closed at once rather than left waiting.
-    for (size_t i = 0; i < polled.size(); ++i) {
-      if (!fds[i + 2].revents) continue;
-      Connection* c = polled[i];
-      if (queue_.size() >= settings_.waiting) {
-        Drop(std::find_if(connections_.begin(), connections_.end(), [c](const Connection& o) { return &o == c; }));
-        continue;
-      }
-      c->stage = Connection::Stage::kQueued;
-      queue_.push_back(c);
-      ready_.notify_one();
-    }
-    if (fds[0].revents) Accept();
   }
 }
 
@@ -205,7 +210,16 @@ void LimitedServer::Accept() {
     if (waiting >= settings_.waiting) Drop(oldest);
     int yes = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
-    Connection& c = connections_.emplace_back();
+    // No memory for its record: the client is closed at once, as one that found no room would be.
+    std::list<Connection> added;
+    try {
+      added.emplace_back();
+    } catch (const std::bad_alloc&) {
+      close(fd);
+      continue;
+    }
+    connections_.splice(connections_.end(), added);
+    Connection& c = connections_.back();
     c.fd = fd;
     c.accepted = Clock::now();
     c.deadline = c.accepted + settings_.headers;
@@ -239,7 +253,14 @@ void LimitedServer::Work() {
       queue_.pop_front();
       c->stage = Connection::Stage::kServing;
     }
-    ServeConnection(c);
+    // What no handler could answer (memory short while a request line or its headers were read) ends this
+    // connection only: the worker and the process go on.
+    try {
+      ServeConnection(c);
+    } catch (...) {
+      tCurrent = nullptr;
+      tServer = nullptr;
+    }
     {
       std::lock_guard<std::mutex> lock(mutex_);
       close(c->fd);
@@ -253,14 +274,14 @@ void LimitedServer::Work() {
 void LimitedServer::ServeConnection(Connection* connection) {
   tCurrent = connection;
   tServer = this;
-  SSL* ssl = SSL_new(ssl_context());
+  const std::unique_ptr<SSL, decltype(&SSL_free)> held(SSL_new(ssl_context()), &SSL_free);
+  SSL* ssl = held.get();
   if (ssl && SSL_set_fd(ssl, connection->fd) == 1 && SSL_accept(ssl) == 1) {
     TlsStream stream(ssl, connection->fd);
     bool closed = false;
     // One request a connection: a connection kept open between requests would hold its worker.
     if (process_request(stream, true, closed, nullptr)) SSL_shutdown(ssl);
   }
-  SSL_free(ssl);
   // A failed handshake leaves its reasons in this thread's queue, where the next connection's would be read.
   ERR_clear_error();
   tCurrent = nullptr;

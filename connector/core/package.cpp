@@ -3,6 +3,7 @@
 #include <libxml/tree.h>
 #include <openssl/evp.h>
 #include <zip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cctype>
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
+#include <new>
 #include <set>
 
 #include "connector/core/gateway_protocol.h"
@@ -89,6 +91,14 @@ bool Add(zip_t* archive, const char* name, const std::string& bytes) {
   return false;
 }
 
+// libzip (and zlib under it) allocates with malloc, which nothing counts: a read it gave up for memory must
+// not read as a damaged package, so it leaves as the allocation failure it was.
+void ThrowIfOutOfMemory(zip_error_t* error) {
+  if (zip_error_code_zip(error) == ZIP_ER_MEMORY ||
+      (zip_error_code_zip(error) == ZIP_ER_ZLIB && zip_error_code_system(error) == Z_MEM_ERROR))
+    throw std::bad_alloc();
+}
+
 struct DigestFree {
   void operator()(EVP_MD_CTX* p) const { EVP_MD_CTX_free(p); }
 };
@@ -104,8 +114,10 @@ struct DigestFree {
     return false;
   }
   std::unique_ptr<zip_file_t, decltype(&zip_fclose)> file(zip_fopen(archive, name.c_str(), 0), &zip_fclose);
+  if (!file) ThrowIfOutOfMemory(zip_get_error(archive));
   std::unique_ptr<EVP_MD_CTX, DigestFree> sha(EVP_MD_CTX_new());
-  if (!file || !sha || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) {
+  if (file && !sha) throw std::bad_alloc();
+  if (!file || EVP_DigestInit_ex(sha.get(), EVP_sha256(), nullptr) != 1) {
     *error = "Nie można odczytać pliku " + name + " z paczki.";
     return false;
   }
@@ -121,6 +133,7 @@ struct DigestFree {
       return false;
     }
     const zip_int64_t n = zip_fread(file.get(), piece, sizeof piece);
+    if (n < 0) ThrowIfOutOfMemory(zip_file_get_error(file.get()));
     if (n < 0 || done + zip_uint64_t(n) > size) break;
     if (n == 0) {
       if (done != size) break;
@@ -252,12 +265,15 @@ bool WritePackage(const Package& package, std::string* zip, std::string* error) 
   zip_error_init(&ze);
   zip_source_t* source = zip_source_buffer_create(zip.data(), zip.size(), 0, &ze);
   zip_t* opened = source ? zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &ze) : nullptr;
-  zip_error_fini(&ze);
   if (!opened) {
     if (source) zip_source_free(source);
+    const bool memory = zip_error_code_zip(&ze) == ZIP_ER_MEMORY;
+    zip_error_fini(&ze);
+    if (memory) throw std::bad_alloc();
     *error = "Paczka nie jest poprawnym archiwum ZIP.";
     return false;
   }
+  zip_error_fini(&ze);
   std::unique_ptr<zip_t, decltype(&zip_discard)> archive(opened, &zip_discard);
   const zip_int64_t entries = zip_get_num_entries(archive.get(), 0);
   if (entries > zip_int64_t(kMaxPackageEntries)) {

@@ -38,7 +38,7 @@ struct Package {
 // the manifest gives twice is refused, and so is a file the manifest does not name, a name outside the layout
 // (a ".." in its path, a path from the root, a backslash), an archive that inflates past kMaxPackageBytes or a
 // statement past the cap of a signed document. The attachments' bytes are kept
-// only when asked for.
+// only when asked for. Throws std::bad_alloc when memory, not the package, was short.
 [[nodiscard]] bool ReadPackage(const std::string& zip, Package* package, std::string* error,
                                bool keepAttachments = true);
 

@@ -682,8 +682,10 @@ TEST(GatewayLimits, ACheckShortOfMemoryIsAnsweredAsBusyAndTheSamePackageFiledLat
   const rlim_t mapped = rlim_t(gateway.MemoryKiB("VmSize:")) << 10;
   ASSERT_GT(mapped, 0u);
   int shortOfMemory = 0, filed = 0;
-  for (rlim_t more = 8u << 20; more <= (512u << 20) && !filed; more += 8u << 20) {
-    SCOPED_TRACE(std::to_string(more >> 20) + " MiB over what it had mapped");
+  // Finely where the package is read and inflated (what runs short there is libzip's and zlib's, not
+  // libxml2's), then in larger steps to where the whole check fits.
+  for (rlim_t more = 256u << 10; more <= (512u << 20) && !filed; more += more < (16u << 20) ? 512u << 10 : 8u << 20) {
+    SCOPED_TRACE(std::to_string(more >> 10) + " KiB over what it had mapped");
     ASSERT_TRUE(limit(mapped + more));
     RawClient client(gateway.url);
     client.Send(Head("Content-Length: " + std::to_string(zip.size()) + "\r\n") + zip);
