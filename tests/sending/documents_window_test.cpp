@@ -26,8 +26,8 @@ TEST_F(SendingTest, AFileThePackageCannotTakeIsRefusedAsItIsChosen) {
     std::string said;  // the tip's whole text; empty: added
   };
   std::vector<Case> cases = {
-      {Path("brak.pdf"), "Nie można otworzyć pliku " + Path("brak.pdf") +
-                             ": plik nie istnieje. Wybierz plik, który istnieje."},
+      {Path("brak.pdf"),
+       "Nie można otworzyć pliku " + Path("brak.pdf") + ": plik nie istnieje. Wybierz plik, który istnieje."},
       {Path("opinia.pdf/uchwala.pdf"), "Nie można otworzyć pliku " + Path("opinia.pdf/uchwala.pdf") +
                                            ": część jego ścieżki nie jest folderem. Wybierz plik, który istnieje."},
       {Path("dokumenty.pdf"), "Plik " + Path("dokumenty.pdf") +
