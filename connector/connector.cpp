@@ -22,8 +22,7 @@ namespace {
 
 // A signature that does not hold, or a signed file that is not the statement's.
 constexpr HRESULT NTE_BAD_SIGNATURE = HR(0x80090006);
-// Attachments are read whole into the package.
-constexpr size_t kMaxAttachmentBytes = 100u * 1024 * 1024;
+constexpr size_t kMaxAttachmentBytes = kMaxEsfAttachmentBytes;
 constexpr size_t kMaxSignedBytes = size_t(kMaxSignedXmlKB) * 1024;
 
 BSTR NewBstr(const std::string& text) { return SysAllocString(_com_util::FromUtf8(text).c_str()); }

@@ -128,10 +128,12 @@ bool CEsfXmlDialogAdapter::LoadXml(const std::wstring& xml, const XmlDefPrefiksy
   namespaces_ = namespaces;
   wptree parsed;
   if (!xml.empty()) {
-    // Read as the printout and the export read it: what they refuse is refused here too.
+    // Read as the printout and the export read it: what they refuse is refused here too, also what the parser
+    // lets by though no XML holds it (a window would keep it, or store what it stood for).
+    std::string why = NotInXml(xml);
+    if (!why.empty()) why += std::string(". ") + kNotInXmlAdvice;
     std::wstring text = xml;
-    std::string why;
-    if (!ParseXmlInPlace(text, parsed, why)) {
+    if (!why.empty() || !ParseXmlInPlace(text, parsed, why)) {
       // Rebuilding from an empty tree would overwrite the stored XML with nothing.
       damaged_ = true;
       const std::string part = type_ ? GetPartName(type_->m_nPart) : std::string();

@@ -468,6 +468,8 @@ int EsfListMain(std::vector<std::string>& args, std::ostream& out, std::ostream&
     const StoredRecorder recorder(*session.db, id);
     hr = session.frame->RunCommand(command);
     stored = recorder.Read();
+    // A menu it opened whose choice it did not offer enabled ran nothing there: a step that could not be done.
+    driver.StopAtMenuRefusal();
   } catch (const _com_error& e) {
     err << "esf: statement " << id << " cannot be read: " << EsfComFailure(e) << "\n";
     return 1;

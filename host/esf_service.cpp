@@ -281,6 +281,8 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       bool offered = true;
       hr = run(&command, &offered);
       if (verb.empty() && !command) return false;
+      // A menu it opened whose choice it did not offer enabled ran nothing there: not done, as a step refused.
+      driver.StopAtMenuRefusal();
       if (!offered) {
         notOffered(verb.empty() ? "command " + std::to_string(command) : verb, command);
         return true;
@@ -442,6 +444,11 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
               if (done && !watch.sent.empty()) *command = watch.sent.front().id, *offered = watch.sent.front().offered;
               return S_OK;
             });
+        // A menu the step opened (a link's) whose choice it did not offer enabled: the step ran nothing.
+        if (const std::string refused = driver.TakeMenuRefusal(); done && !ranCommand && !refused.empty()) {
+          error = "step " + std::to_string(k + 1) + " of steps= was not done: " + refused;
+          done = false;
+        }
         // A window the step opened (the list's own, such as its date range) whose script failed, its OK refused:
         // what the step was for was not done, as a command's window that refused its OK is not.
         if (done && !ranCommand && driver.errors.size() > errors) {

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "framework/objects/error_info.h"
 #include "platform/ado/ado_bound.h"
@@ -418,51 +417,6 @@ ElementPrintout AdditionalInformationPrintout(const AdditionalInformation& info,
   return S_OK;
 }
 
-// What the parser lets by though no XML holds it, and approval and export refuse: a reference to an entity
-// a part cannot define, to a character XML has no place for (NUL, a control, a surrogate, past Unicode), an
-// ampersand that begins no reference, a control character written as itself. Comments, CDATA sections and
-// processing instructions are text of their own. What was found and its line, or empty.
-std::string NotInXml(const std::string& xml) {
-  const auto line = [&](size_t at) {
-    return std::to_string(std::count(xml.begin(), xml.begin() + long(at), '\n') + 1);
-  };
-  const auto allowed = [](unsigned long c) {
-    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
-           (c >= 0x10000 && c <= 0x10ffff);
-  };
-  static const std::pair<const char*, const char*> kOwnText[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
-  for (size_t i = 0; i < xml.size(); ++i) {
-    const unsigned char c = static_cast<unsigned char>(xml[i]);
-    if (c == '<') {
-      for (const auto& [open, close] : kOwnText)
-        if (xml.compare(i, std::strlen(open), open) == 0) {
-          const size_t end = xml.find(close, i + std::strlen(open));
-          if (end == std::string::npos) return std::string();  // unclosed: the parser says so
-          i = end + std::strlen(close) - 1;
-          break;
-        }
-    } else if (c < 0x20 && !allowed(c)) {
-      char code[8];
-      std::snprintf(code, sizeof code, "U+%04X", c);
-      return std::string("znak sterujący ") + code + " (linia " + line(i) + ")";
-    } else if (c == '&') {
-      const size_t semicolon = xml.find_first_of(";<>&\"' \t\r\n", i + 1);
-      if (semicolon == std::string::npos || xml[semicolon] != ';' || semicolon == i + 1)
-        return "znak & niezapisany jako &amp; (linia " + line(i) + ")";
-      const std::string name = xml.substr(i + 1, semicolon - i - 1);
-      if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos") continue;
-      const bool hex = name.size() > 2 && name[1] == 'x';
-      const std::string digits = name.size() > 1 && name[0] == '#' ? name.substr(hex ? 2 : 1) : std::string();
-      const bool number = !digits.empty() &&
-                          digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos;
-      if (!number) return "nieznane odwołanie &" + name + "; (linia " + line(i) + ")";
-      if (digits.size() > 8 || !allowed(std::stoul(digits, nullptr, hex ? 16 : 10)))
-        return "odwołanie &" + name + "; do znaku, którego XML nie dopuszcza (linia " + line(i) + ")";
-    }
-  }
-  return std::string();
-}
-
 }  // namespace
 
 [[nodiscard]] HRESULT BuildElementPrintout(const XmlDefSprawozdanie& definition, LONG part,
@@ -474,9 +428,8 @@ std::string NotInXml(const std::string& xml) {
                                            const XmlDefTypElementu& type, std::string xml, ElementPrintout& printout) {
   if (xml.empty()) return Refuse(E_FAIL, L"Element e-Sprawozdania nie ma zapisanego XML-a.");
   if (const std::string wrong = NotInXml(xml); !wrong.empty())
-    return Refuse(
-        E_FAIL, _com_util::FromUtf8("Zapisany XML elementu \"" + GetPartName(part) + "\" nie jest poprawny: " + wrong +
-                                    ". Popraw ten element i zapisz go ponownie."));
+    return Refuse(E_FAIL, _com_util::FromUtf8("Zapisany XML elementu \"" + GetPartName(part) +
+                                              "\" nie jest poprawny: " + wrong + ". " + kNotInXmlAdvice));
   // The additional information, a part of rows by the thousand, is read into the compact tree when it is in
   // the plain form the module stores; any other form is parsed as below.
   if (part == RE_DODATKOWE_INFORMACJE) {

@@ -1,5 +1,6 @@
 #include "sending/sending_dlgs.h"
 
+#include <cerrno>
 #include <iterator>
 #include <regex>
 
@@ -10,6 +11,7 @@
 #include "morfalon/rt_instance.h"
 #include "morfalon/vkt_controls.h"
 #include "morfalon/vkt_messages.h"
+#include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/mfc.h"
@@ -612,6 +614,23 @@ CSprawozdanieWyslijDlg::CSprawozdanieWyslijDlg(CWnd* parent) : CVktDialog(UINT(I
   SetColorWindowBkgnd(138);
 }
 
+std::string CSprawozdanieWyslijDlg::UnreadableDocumentAdvice(int rc) {
+  switch (rc) {
+    case ENOENT:
+    case ENOTDIR:
+      return "Wybierz plik, który istnieje.";
+    case EACCES:
+    case EPERM:
+      return "Nadaj prawo odczytu pliku albo wybierz inny.";
+    case kFileNotRegular:
+      return "Wybierz plik dokumentu, nie folder ani urządzenie.";
+    case kFileTooLarge:
+      return "Zmniejsz plik albo wybierz mniejszy.";
+    default:
+      return "Wybierz inny plik.";
+  }
+}
+
 bool CSprawozdanieWyslijDlg::IsValidDocumentName(const std::string& name) {
   static const std::regex rule("[a-zA-Z0-9_.-]{5,100}");
   return std::regex_match(name, rule);
@@ -677,6 +696,14 @@ void CSprawozdanieWyslijDlg::OnAdd(NMHDR* /*nm*/, LRESULT* result) {
               MB_ICONERROR);
     return;
   }
+  // A file the package cannot take would stop the sending later, far from where it was chosen: refused here, with
+  // what to do.
+  if (const int rc = WholeFileReadable(path, kMaxEsfAttachmentBytes); rc != 0) {
+    TipMsgBox(GetDlgItem(IDC_DODAJ), "Plik nie został dodany",
+              (WholeFileReadFailure(path, rc, kMaxEsfAttachmentBytes) + " " + UnreadableDocumentAdvice(rc)).c_str(),
+              MB_ICONERROR);
+    return;
+  }
   LONG type = -1;
   CString typeText;
   CVktDataExchange dx = Exchange(this, TRUE);
@@ -691,12 +718,14 @@ void CSprawozdanieWyslijDlg::OnAdd(NMHDR* /*nm*/, LRESULT* result) {
     m_rsDocuments->Update();
     if (CBaseGrid* grid = m_grid.GetGrid()) grid->PostAdd(_variant_t(LONG(m_nNextId)));
     ++m_nNextId;
-  } catch (const _com_error& e) {
+  } catch (const _com_error&) {
     // A row begun and not finished is taken back: a row without its file would go to the sending.
     EditModeEnum mode = adEditNone;
     if (SUCCEEDED(m_rsDocuments->get_EditMode(&mode)) && mode == adEditAdd)
       (void)m_rsDocuments->raw_CancelUpdate();  // what failed is said below either way
-    TipMsgBox(GetDlgItem(IDC_DODAJ), "Plik nie został dodany", _com_util::ToUtf8(ComErrorText(e)).c_str(),
+    // The list's own failure says nothing a person can act on: the file and what to do are said.
+    TipMsgBox(GetDlgItem(IDC_DODAJ), "Plik nie został dodany",
+              ("Nie udało się dopisać pliku " + path + " do listy dokumentów. Dodaj go ponownie.").c_str(),
               MB_ICONERROR);
   }
 }

@@ -170,6 +170,8 @@ class CSprawozdanieWyslijDlg : public CVktDialog {
   CListCnt& GetGrid() { return m_grid; }
   // Whether a file name (without its folder) may go to the gateway.
   static bool IsValidDocumentName(const std::string& name);
+  // What to do about a chosen file that cannot be read whole (ReadWholeFile's answer rc), in one sentence.
+  static std::string UnreadableDocumentAdvice(int rc);
 
   void AddFlexConstraints() override;
   void SubclassControls() override;

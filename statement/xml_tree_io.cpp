@@ -4,6 +4,7 @@
 #include <boost/property_tree/detail/rapidxml.hpp>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <cwchar>
 #include <unordered_map>
@@ -431,3 +432,72 @@ void StripSignatures(wptree& element, const XmlNamespaceScope& scope, std::set<s
   const std::wstring* last = nullptr;
   Strip(element, scope, used, last);
 }
+
+namespace {
+
+template <class Ch>
+std::string NotInXmlOf(std::basic_string_view<Ch> xml) {
+  const auto line = [&](size_t at) {
+    return std::to_string(std::count(xml.begin(), xml.begin() + long(at), Ch('\n')) + 1);
+  };
+  const auto allowed = [](unsigned long c) {
+    return c == 0x9 || c == 0xa || c == 0xd || (c >= 0x20 && c <= 0xd7ff) || (c >= 0xe000 && c <= 0xfffd) ||
+           (c >= 0x10000 && c <= 0x10ffff);
+  };
+  const auto utf8 = [](std::basic_string_view<Ch> text) {
+    if constexpr (sizeof(Ch) == 1)
+      return std::string(text);
+    else
+      return _com_util::ToUtf8(std::wstring(text));
+  };
+  const auto startsAt = [&](size_t i, const char* mark) {
+    const size_t n = std::strlen(mark);
+    if (xml.size() - i < n) return false;
+    for (size_t k = 0; k < n; ++k)
+      if (xml[i + k] != Ch(mark[k])) return false;
+    return true;
+  };
+  const auto find = [&](const char* mark, size_t from) {
+    for (size_t i = from; i < xml.size(); ++i)
+      if (startsAt(i, mark)) return i;
+    return std::basic_string_view<Ch>::npos;
+  };
+  static const std::pair<const char*, const char*> kOwnText[] = {{"<!--", "-->"}, {"<![CDATA[", "]]>"}, {"<?", "?>"}};
+  static const Ch kEnds[] = {Ch(';'), Ch('<'),  Ch('>'),  Ch('&'),  Ch('"'), Ch('\''),
+                             Ch(' '), Ch('\t'), Ch('\r'), Ch('\n'), Ch(0)};
+  for (size_t i = 0; i < xml.size(); ++i) {
+    const Ch c = xml[i];
+    if (c == Ch('<')) {
+      for (const auto& [open, close] : kOwnText)
+        if (startsAt(i, open)) {
+          const size_t end = find(close, i + std::strlen(open));
+          if (end == std::basic_string_view<Ch>::npos) return std::string();  // unclosed: the parser says so
+          i = end + std::strlen(close) - 1;
+          break;
+        }
+    } else if (c >= 0 && c < Ch(0x20) && !allowed(static_cast<unsigned long>(c))) {
+      char code[8];
+      std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+      return std::string("znak sterujący ") + code + " (linia " + line(i) + ")";
+    } else if (c == Ch('&')) {
+      const size_t semicolon = xml.find_first_of(std::basic_string_view<Ch>(kEnds, 10), i + 1);
+      if (semicolon == std::basic_string_view<Ch>::npos || xml[semicolon] != Ch(';') || semicolon == i + 1)
+        return "znak & niezapisany jako &amp; (linia " + line(i) + ")";
+      const std::string name = utf8(xml.substr(i + 1, semicolon - i - 1));
+      if (name == "lt" || name == "gt" || name == "amp" || name == "quot" || name == "apos") continue;
+      const bool hex = name.size() > 2 && name[1] == 'x';
+      const std::string digits = name.size() > 1 && name[0] == '#' ? name.substr(hex ? 2 : 1) : std::string();
+      const bool number = !digits.empty() &&
+                          digits.find_first_not_of(hex ? "0123456789abcdefABCDEF" : "0123456789") == std::string::npos;
+      if (!number) return "nieznane odwołanie &" + name + "; (linia " + line(i) + ")";
+      if (digits.size() > 8 || !allowed(std::stoul(digits, nullptr, hex ? 16 : 10)))
+        return "odwołanie &" + name + "; do znaku, którego XML nie dopuszcza (linia " + line(i) + ")";
+    }
+  }
+  return std::string();
+}
+
+}  // namespace
+
+std::string NotInXml(std::string_view xml) { return NotInXmlOf(xml); }
+std::string NotInXml(std::wstring_view xml) { return NotInXmlOf(xml); }

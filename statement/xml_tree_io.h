@@ -41,6 +41,14 @@ typedef std::vector<ExternalText> ExternalTexts;
 // The in-place form consumes text.
 [[nodiscard]] bool ParseXmlInPlace(std::wstring& text, wptree& tree, std::string& why);
 [[nodiscard]] bool ParseXml(const std::wstring& text, wptree& tree, std::string& why);
+// What the parsers above let by though no XML holds it, and approval and export refuse: a reference to an entity
+// a part cannot define, to a character XML has no place for (NUL, a control, a surrogate, past Unicode), an
+// ampersand that begins no reference, a control character written as itself. Comments, CDATA sections and
+// processing instructions are text of their own. What was found and its line, in Polish words, or empty.
+std::string NotInXml(std::string_view xml);
+std::string NotInXml(std::wstring_view xml);
+// What a person does about a stored part that holds such text: no window of the module edits it.
+inline constexpr char kNotInXmlAdvice[] = "Usuń ten element i wylicz go ponownie.";
 // What an XML reader does to the text before and while it parses, for a parser that leaves it out: line
 // breaks made line feeds, tabs and line breaks written in attribute values made spaces. The parsers above
 // do it themselves.

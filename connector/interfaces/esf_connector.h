@@ -17,6 +17,9 @@ struct IJpkConnectorLog : IUnknown {
 ESF_IID(IJpkConnectorLog, "082579A8-6CD5-4313-A31E-1ECA58161EA9");
 
 // ---- the connector -------------------------------------------------------------------------------
+// The most a document added to a sending may hold: it is read whole into the package.
+constexpr size_t kMaxEsfAttachmentBytes = 100u * 1024 * 1024;
+
 // The gateway's answer to a receipt request; the caller frees the three texts.
 struct EsfUPOResponse {
   BSTR bstrStatus;       // the gateway's answer code as decimal text ("200", "202", "404" ...)

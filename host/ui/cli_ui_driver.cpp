@@ -236,6 +236,12 @@ void CCommandLineUiDriver::Report(std::ostream& err, const std::string& command,
         << (answers_ == 1 ? std::string("the last --answer was")
                           : "the last " + std::to_string(answers_) + " --answer values were")
         << " not used: the command asked fewer questions than answers were given\n";
+  // So was a menu's choice left over: no menu opened for it.
+  if (const size_t menus = PopupMenuAnswersLeft(); menus > 0)
+    err << "esf: "
+        << (menus == 1 ? std::string("the last --menu was")
+                       : "the last " + std::to_string(menus) + " --menu values were")
+        << " not used: the command opened fewer menus than choices were given\n";
 }
 
 void CCommandLineUiDriver::ShowTip(const UiTip& tip) {
@@ -328,6 +334,27 @@ UINT CCommandLineUiDriver::PopupMenu(HMENU menu, HWND owner, int x, int y) {
   UINT id = CScriptedUiDriver::PopupMenu(menu, owner, x, y);
   out_ << "menu: " << (id ? std::to_string(id) : std::string("none")) << "\n";
   return id;
+}
+
+std::string CCommandLineUiDriver::TakeMenuRefusal() {
+  std::string why;
+  for (size_t k = menuRefusalsSaid_; why.empty() && k < menuRefusals.size(); ++k) {
+    const MenuRefusal& r = menuRefusals[k];
+    why = (r.own ? "the choice " + std::to_string(r.id) + " of a menu step" : "--menu " + std::to_string(r.id)) +
+          (r.disabled ? ": the menu it answered offers the command disabled here, so it was not run"
+                      : ": the menu it answered has no such command, so nothing was run");
+  }
+  menuRefusalsSaid_ = menuRefusals.size();
+  return why;
+}
+
+void CCommandLineUiDriver::StopAtMenuRefusal() {
+  const std::string why = TakeMenuRefusal();
+  if (why.empty()) return;
+  errors.push_back(why);
+  out_ << why << "\n";
+  errorsSaid_ = errors.size();
+  stopped_ = true;
 }
 
 void CCommandLineUiDriver::ShowDocument(const std::string& title, const std::string& content) {

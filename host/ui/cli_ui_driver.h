@@ -88,6 +88,11 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   std::string RefusedTyped() const;
   // Whether a step of a script could not be done: the scripts after it are not run.
   bool Stopped() const { return stopped_; }
+  // The first choice of a pop-up menu shown since the last call that the menu did not offer enabled, other than
+  // one the menu step that opened it said already, in words; empty when none. Nothing was run by it.
+  [[nodiscard]] std::string TakeMenuRefusal();
+  // Such a choice, taken by no step, stops the command as a step that could not be done.
+  void StopAtMenuRefusal();
 
   // Why a file dialog's answer cannot be taken (a file that is there; with checkFolder, a folder that is not
   // there or cannot be written), in words; empty when it can.
@@ -185,5 +190,6 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   };
   std::vector<Typed> typed_;
   bool noticeAfterAnswer_ = false;  // the last notice came after the last question esf answered
+  size_t menuRefusalsSaid_ = 0;     // the menu refusals taken already
   std::ostream& out_;
 };

@@ -261,7 +261,8 @@ CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UIN
     }
     // The menu this step opens is the next one shown; those the command it chose opens in turn are its windows'.
     const size_t refused = driver->menuRefusals.size(), popup = driver->popupMenus;
-    driver->AnswerPopupMenu(command);
+    // Its own choice, before any --menu queued for the menus after it.
+    driver->AnswerNextPopupMenu(command);
     ::SendMessage(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), 0);
     const auto own = std::find_if(driver->menuRefusals.begin() + long(refused), driver->menuRefusals.end(),
                                   [popup](const CScriptedUiDriver::MenuRefusal& r) { return r.popup == popup; });
@@ -425,6 +426,12 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
       }
       if (last) lastStepFrom_[dialog] = {tips.size(), messageBoxes.size()};
       const bool done = step(dialog, why);
+      // A menu the step opened whose choice it did not offer enabled ran nothing: the step was not done, as a menu
+      // step's own refusal says of its menu.
+      if (const std::string refused = TakeMenuRefusal(); done && !refused.empty()) {
+        why = "dialog " + std::to_string(id) + ": " + refused + " (at its " + label + ")";
+        return false;
+      }
       if (done && !closed.empty() && !UiIsModalOpen(dialog)) closedEarly_ = closed;
       if (done && control && given) typed_.push_back({unsigned(id), control, tips.size(), label});
       return done;

@@ -342,13 +342,35 @@ std::string WholeFileReadFailure(const std::string& path, int rc, size_t maxByte
       return "Plik " + path + " zmienił się w trakcie odczytu.";
     case kFileRefused:
       return "Plik " + path + " ma niepoprawną treść.";
+    // The system's own words are English: the causes a person meets are said in the module's.
     case ENOENT:
+      return "Nie można otworzyć pliku " + path + ": plik nie istnieje.";
+    case ENOTDIR:
+      return "Nie można otworzyć pliku " + path + ": część jego ścieżki nie jest folderem.";
     case EACCES:
     case EPERM:
-      return "Nie można otworzyć pliku " + path + ": " + std::strerror(rc) + ".";
+      return "Nie można otworzyć pliku " + path + ": brak uprawnień do jego odczytu.";
+    case ENAMETOOLONG:
+      return "Nie można otworzyć pliku " + path + ": jego ścieżka jest za długa.";
+    case ELOOP:
+      return "Nie można otworzyć pliku " + path + ": jego ścieżka zapętla się przez dowiązania.";
+    case EISDIR:
+      return WholeFileReadFailure(path, kFileNotRegular, maxBytes);
     default:
-      return "Błąd odczytu pliku " + path + ": " + std::strerror(rc) + ".";
+      return "Nie można odczytać pliku " + path + ".";
   }
+}
+
+int WholeFileReadable(const std::string& path, size_t maxBytes) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  struct stat st {};
+  const int rc = ::fstat(fd, &st) != 0             ? errno
+                 : !S_ISREG(st.st_mode)            ? kFileNotRegular
+                 : uint64_t(st.st_size) > maxBytes ? kFileTooLarge
+                                                   : 0;
+  ::close(fd);
+  return rc;
 }
 
 std::string CannotSaveText(const std::string& path, int cause, const char* encoding) {

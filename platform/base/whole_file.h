@@ -84,6 +84,9 @@ using FilePieces = std::function<bool(const char* bytes, size_t read)>;
                                 const FilePieces& pieces = nullptr);
 // A person's words for a failed whole-file read: what failed, with the file's name and the reason.
 std::string WholeFileReadFailure(const std::string& path, int rc, size_t maxBytes);
+// Whether ReadWholeFile would find path a regular file it may open, of at most maxBytes, without reading it:
+// 0, or what ReadWholeFile would answer.
+[[nodiscard]] int WholeFileReadable(const std::string& path, size_t maxBytes);
 
 // ---- fault countdown -----------------------------------------------------------------------------
 // The tests' build counts the whole-file writer's steps (each write, the flush to disk, the close, the

@@ -6,6 +6,7 @@
 // tips ...) adds its virtual method with a default, so existing drivers keep compiling.
 #pragma once
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <map>
@@ -164,7 +165,13 @@ class CScriptedUiDriver : public IUiDriver {
   // Queues the answer of the next file dialog: a path, or an empty text for cancel.
   void AnswerFileDialog(std::string path) { fileAnswers_.push_back(std::move(path)); }
   // Queues the choice of the next pop-up menu (0: none).
-  void AnswerPopupMenu(UINT id) { menuAnswers_.push_back(id); }
+  void AnswerPopupMenu(UINT id) { menuAnswers_.push_back({id, false}); }
+  // The choice of the very next pop-up menu, before those queued: a step that opens a menu answers its own.
+  void AnswerNextPopupMenu(UINT id) { menuAnswers_.push_front({id, true}); }
+  // How many choices queued by AnswerPopupMenu no pop-up menu took yet.
+  size_t PopupMenuAnswersLeft() const {
+    return size_t(std::count_if(menuAnswers_.begin(), menuAnswers_.end(), [](const MenuAnswer& a) { return !a.own; }));
+  }
 
   void RunModal(HWND dialog) override;
   void ShowTip(const UiTip& tip) override;
@@ -182,12 +189,14 @@ class CScriptedUiDriver : public IUiDriver {
   std::vector<std::pair<std::string, std::string>> documents;  // every document shown: title, content
   std::vector<std::string> errors;                             // what the scripts could not do
   // How many pop-up menus were shown, and every choice one of them did not offer: the command, whether the menu
-  // held it disabled (else it held no such item), and which menu it was (counted from 0).
+  // held it disabled (else it held no such item), which menu it was (counted from 0), and whether the choice was
+  // the next menu's own (AnswerNextPopupMenu) rather than one queued.
   size_t popupMenus = 0;
   struct MenuRefusal {
     UINT id;
     bool disabled;
     size_t popup;
+    bool own = false;
   };
   std::vector<MenuRefusal> menuRefusals;
   // The last tip shown at the control id (in any dialog); null when none.
@@ -197,5 +206,9 @@ class CScriptedUiDriver : public IUiDriver {
   std::deque<int> messageBoxAnswers_;
   std::map<unsigned, std::deque<DialogScript>> scripts_;
   std::deque<std::string> fileAnswers_;
-  std::deque<UINT> menuAnswers_;
+  struct MenuAnswer {
+    UINT id;
+    bool own;
+  };
+  std::deque<MenuAnswer> menuAnswers_;
 };

@@ -241,13 +241,14 @@ bool CScriptedUiDriver::FileDialog(UiFileRequest& request) {
 UINT CScriptedUiDriver::PopupMenu(HMENU menu, HWND, int, int) {
   const size_t popup = popupMenus++;
   if (menuAnswers_.empty()) return 0;
-  UINT id = menuAnswers_.front();
+  const MenuAnswer answer = menuAnswers_.front();
   menuAnswers_.pop_front();
+  const UINT id = answer.id;
   // A person cannot choose what the menu does not hold or shows disabled: the script is told.
   if (id) {
     const UINT state = GetMenuState(menu, id, MF_BYCOMMAND);
     if (state == UINT(-1) || (state & (MF_GRAYED | MF_DISABLED)))
-      menuRefusals.push_back({id, state != UINT(-1), popup});
+      menuRefusals.push_back({id, state != UINT(-1), popup, answer.own});
   }
   return id;
 }

@@ -119,6 +119,49 @@ TEST_F(ElementDialogTest, DamagedStoredXmlOpensReadOnlyAndOkKeepsIt) {
   EXPECT_EQ(StoredXmlOf(element), before);
 }
 
+// A stored part holding what no XML holds, though the parser lets it by (as print, approval and export refuse
+// it), opens read-only with the reason naming the part and what to do, and nothing is stored over it: in the
+// window of every part kind. References XML defines open as ever.
+TEST_F(ElementDialogTest, APartHoldingWhatNoXmlHoldsIsRefusedNamingThePartInEveryKindOfWindow) {
+  const XmlDefSprawozdanie* def = FindDefinition(TJ_INNA, ESF_WERSJA_1_2);
+  const struct {
+    const char* text;
+    const char* reason;  // null: opens for editing
+  } kCases[] = {
+      {"&bogus;", "nieznane odwołanie &bogus; (linia "},
+      {"&#0;", "odwołanie &#0; do znaku, którego XML nie dopuszcza"},
+      {"&#x1;", "odwołanie &#x1; do znaku, którego XML nie dopuszcza"},
+      {"&amp;&#x105;", nullptr},
+  };
+  for (const LONG part : {LONG(RE_WPROWADZENIE), LONG(RE_BILANS), LONG(RE_PRZEPLYWY), LONG(RE_DODATKOWE_INFORMACJE)}) {
+    const int32_t type = def->FindPart(part)->m_allowedTypes.front();
+    const std::wstring stored = StoredElement(type);
+    // At the end of the part's first text.
+    const size_t at = stored.find(L"</");
+    ASSERT_NE(std::wstring::npos, at);
+    for (const auto& c : kCases) {
+      SCOPED_TRACE(GetPartName(part) + ": " + c.text);
+      const LONG element =
+          ReplaceStoredPart(type, stored.substr(0, at) + _com_util::FromUtf8(c.text) + stored.substr(at));
+      const std::wstring before = StoredXmlOf(element);
+      driver_.tips.clear();
+      bool readOnly = false;
+      (void)Edit(element,
+                 [&](CSprawozdanieFinElementDlg& dlg, HWND) { readOnly = dlg.IsReadOnly() && dlg.IsDamaged(); });
+      EXPECT_EQ(c.reason != nullptr, readOnly);
+      if (!c.reason) continue;
+      // Its OK stored nothing over it.
+      EXPECT_TRUE(before == StoredXmlOf(element));
+      ASSERT_FALSE(driver_.tips.empty());
+      const std::string said = driver_.tips.front().text;
+      EXPECT_EQ(0u, said.find("Zapisany XML elementu \"" + GetPartName(part) + "\" nie jest poprawny: " + c.reason))
+          << said;
+      EXPECT_NE(std::string::npos, said.find("Usuń ten element i wylicz go ponownie.")) << said;
+      EXPECT_EQ(std::string::npos, said.find('\n')) << said;
+    }
+  }
+}
+
 TEST_F(ElementDialogTest, FilingAtTheKrsNeedsTheKrsNumberButTheXmlIsStoredAnyway) {
   const LONG element = ElementOfPart(0);
   // Blanks are no KRS number for the window's check; the save keeps them as typed.

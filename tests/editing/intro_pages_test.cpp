@@ -487,6 +487,50 @@ TEST_F(IntroPagesTest, DatesGoingConcernAndMergerEnableTheirFields) {
   ExpectStatementValidates();
 }
 
+// "Data do opisowo" chosen for a limited duration: what is typed into its text (nothing, blanks, a description) is
+// what is stored and what the part reopens with; left empty it is stored empty and reported at its field, as every
+// value its switched-on record yields nothing for.
+TEST_F(IntroPagesTest, TheDescriptiveEndOfALimitedDurationReopensAsTyped) {
+  const LONG element = ElementOfPart(0);
+  for (const std::string typed : {"", "   ", "Do zakończenia inwestycji"}) {
+    SCOPED_TRACE("'" + typed + "'");
+    driver_.tips.clear();
+    EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+                FillPolicies(dlg, h);
+                HWND d = ShowPage(dlg, h, 26238)->m_hWnd;
+                ASSERT_TRUE(UiSetCheck(UiFindControl(d, 7010), true));
+                ASSERT_TRUE(UiSetText(UiFindControl(d, 16639), "2020-01-01"));
+                ASSERT_TRUE(UiClick(UiFindControl(d, 7030)));
+                ASSERT_TRUE(UiSetText(UiFindControl(d, 7031), typed));
+              }));
+    const UiTip* tip = driver_.TipAt(7031);
+    EXPECT_EQ(typed.empty() ? "Pole nie może być puste." : "", tip ? tip->text : "");
+    // The limited duration holds its start and the description, no date to.
+    const std::wstring xml = StoredXmlOf(element);
+    const size_t from = xml.find(L"<tns:P_2>"), to = xml.find(L"</tns:P_2>");
+    ASSERT_TRUE(from != std::wstring::npos && to != std::wstring::npos);
+    std::wstring duration = xml.substr(from, to - from);
+    // A blank the text begins with is written as its reference, so that no reader takes it for layout.
+    for (size_t at; (at = duration.find(L"&#32;")) != std::wstring::npos;) duration.replace(at, 5, L" ");
+    EXPECT_EQ(std::wstring::npos, duration.find(L"dtsf:DataDo>")) << _com_util::ToUtf8(duration);
+    const std::wstring text = _com_util::FromUtf8(typed);
+    EXPECT_TRUE(duration.find(L"<dtsf:DataDoOpis>" + text + L"</dtsf:DataDoOpis>") != std::wstring::npos ||
+                (typed.empty() && duration.find(L"<dtsf:DataDoOpis/>") != std::wstring::npos))
+        << _com_util::ToUtf8(duration);
+    bool dateTo = true, descriptive = false;
+    std::string shown = "?";
+    View(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {
+      HWND d = ShowPage(dlg, h, 26238)->m_hWnd;
+      dateTo = IsChecked(d, 7029);
+      descriptive = IsChecked(d, 7030);
+      shown = UiText(UiFindControl(d, 7031));
+    });
+    EXPECT_FALSE(dateTo);
+    EXPECT_TRUE(descriptive);
+    EXPECT_EQ(typed, shown);
+  }
+}
+
 TEST_F(IntroPagesTest, UserPositionsAreTypedIntoTheListAndStored) {
   const LONG element = ElementOfPart(0);
   EXPECT_EQ(S_OK, Edit(element, [&](CSprawozdanieFinElementDlg& dlg, HWND h) {

@@ -168,7 +168,7 @@ TEST_F(EsfOneVerdictTest, DefiningDeletingAndApprovingAreJudgedByWhatTheyStoredO
 }
 
 // The part's window ("Popraw element") alike: OK'd as it was, or after a menu command its menu offers disabled, it
-// is no command done on any road, whatever its save announced.
+// is no command done on any road, whatever its save announced or --menu chose.
 TEST_F(EsfOneVerdictTest, ThePartsWindowIsJudgedByWhatItStoredOnEveryRoad) {
   const char kPart[] = "steps=cell=59648=1:1,cell=59649=2:1";
   const std::string part = std::string(kPart) + ",";
@@ -184,6 +184,13 @@ TEST_F(EsfOneVerdictTest, ThePartsWindowIsJudgedByWhatItStoredOnEveryRoad) {
           {"confirmed as it was", {"--dialog", "26246:ok"}, 1, nullptr, 0, kConfirmedAsItWas},
           {"a command its menu offers disabled (a user row's delete on the schema's row), then OK",
            {"--dialog", "26246:cell=26001=1:1,menu=26001=16589,ok"},
+           1,
+           nullptr,
+           0,
+           "menu 26001=16589: its menu offers the command disabled here"},
+          // Not the --menu: the menu step answers its own menu, whatever menus --menu was given for.
+          {"a command its menu offers disabled, with --menu giving one it offers",
+           {"--menu", "16590", "--dialog", "26246:cell=26001=1:3,menu=26001=16589,ok"},
            1,
            nullptr,
            0,
@@ -236,6 +243,18 @@ TEST_F(EsfPartToComputeTest, AKeyOnAPartNotComputedOpensTheComputeWindowAsItsCom
            "SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = 1 AND sfe_Rodzaj = 3",
            1},
       });
+}
+
+// A choice of a menu that the menu does not offer (the title pane's link to the associated services, the filter
+// pane's list menu) runs nothing on any road, and stops the actions there.
+TEST_F(EsfOneVerdictTest, AMenusChoiceItDoesNotOfferRunsNothingOnEveryRoad) {
+  Check(
+      {
+          {"link 3004", Service({Step("click=59393/3004")})},
+          {"link 3004, then a command", Service({Step("click=59393/3004"), "command=13328"})},
+          {"the filter pane's menu", Service({"steps=click=59394/2000"})},
+      },
+      {{"--menu 17599", {"--menu", "17599"}, 1, nullptr, 0, "--menu 17599: the menu it answered has no such command"}});
 }
 
 // A command the list disables now is run by no road: each says why.

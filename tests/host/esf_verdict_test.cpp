@@ -207,3 +207,33 @@ TEST_F(EsfVerdictTest, ASigningRefusalSaysItsOwnReason) {
 }
 
 }  // namespace
+
+namespace {
+
+// A document the sending could not take is refused as "Dodaj plik" chooses it, in the module's words with what to do,
+// and no English of the system reaches the person.
+TEST_F(EsfVerdictTest, ADocumentThatCannotBeReadIsRefusedAsItIsChosen) {
+  std::vector<std::string> keys;
+  auto gateway = Signed(&keys);
+  ASSERT_FALSE(HasFailure());
+  const std::string folder = dir_ + "/dokumenty";
+  std::filesystem::create_directories(folder);
+  const struct {
+    std::string file, said;
+  } cases[] = {
+      {dir_ + "/brak.pdf", "Nie można otworzyć pliku " + dir_ +
+                               "/brak.pdf: plik nie istnieje. Wybierz plik, który "
+                               "istnieje."},
+      {folder, "Plik " + folder + " nie jest zwykłym plikiem"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    std::vector<std::string> send = {"send", "1", "--dialog", "26254:click=7041,cancel", "--file", c.file};
+    send.insert(send.end(), keys.begin(), keys.end());
+    EXPECT_EQ(1, Run(send)) << out_.str() << err_.str();
+    EXPECT_NE(std::string::npos, out_.str().find("tip at 7041 [Plik nie został dodany]: " + c.said)) << out_.str();
+    EXPECT_EQ(std::string::npos, (out_.str() + err_.str()).find("No such file")) << out_.str() << err_.str();
+  }
+}
+
+}  // namespace

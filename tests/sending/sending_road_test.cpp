@@ -712,38 +712,6 @@ TEST_F(SendingRoad, DocumentsWindow) {
   EXPECT_EQ("Plik nie został dodany", driver_.tips.back().title);
 }
 
-// A path longer than the documents' column holds is refused with its length and what to do, leaving no row
-// and using no id; a path at the column's length is taken whole.
-TEST_F(SendingRoad, APathLongerThanTheColumnLeavesNoRow) {
-  AFX_MANAGE_STATE(VktModuleState());
-  _RecordsetPtr documents;
-  ASSERT_EQ(S_OK, CreateDocumentsRecordset(documents));
-  const std::string folder = Path("");
-  const std::string fits = folder + std::string(260 - folder.size() - 11, 'k') + "/opinia.pdf";
-  const std::string past = folder + std::string(261 - folder.size() - 11, 'k') + "/opinia.pdf";
-  ASSERT_EQ(260u, fits.size());
-  driver_.AnswerFileDialog(past);
-  driver_.AnswerFileDialog(fits);
-  CSprawozdanieWyslijDlg dialog(nullptr);
-  dialog.m_rsDocuments = documents;
-  driver_.OnDialog(CSprawozdanieWyslijDlg::IDD)
-      .Click(CSprawozdanieWyslijDlg::IDC_DODAJ)
-      .Click(CSprawozdanieWyslijDlg::IDC_DODAJ)
-      .Cancel();
-  EXPECT_EQ(IDCANCEL, dialog.DoModal());
-  ExpectNoScriptErrors();
-  ASSERT_EQ(1u, driver_.tips.size());
-  EXPECT_EQ("Plik nie został dodany", driver_.tips[0].title);
-  EXPECT_EQ(
-      "Ścieżka pliku może mieć najwyżej 260 znaków, a ma 261. Przenieś plik do folderu o krótszej ścieżce i dodaj "
-      "go ponownie.",
-      driver_.tips[0].text);
-  ASSERT_EQ(1, documents->GetRecordCount());
-  documents->MoveFirst();
-  EXPECT_EQ(1, _variant_t(documents->GetCollect(_variant_t(L"Id"))).lVal);
-  EXPECT_EQ(fits, _com_util::ToUtf8(_bstr_t(documents->GetCollect(_variant_t(L"Plik")))));
-}
-
 }  // namespace
 }  // namespace sending_test
 

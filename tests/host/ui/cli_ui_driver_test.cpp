@@ -347,3 +347,89 @@ TEST(CliUiDriver, FileNamesAreTakenAsGivenAndNeverReplaced) {
 }
 
 }  // namespace
+
+// A window whose button 104 opens a menu on a click (as a link's menu) and on a right click (its context menu),
+// where the edit 100 has none:
+// item 1 writes into the window, item 2 is disabled there.
+struct MenuDlg : FormDlg {
+  explicit MenuDlg(HMODULE m) : FormDlg(m) {}
+  void ShowMenu() {
+    HMENU menu = ::CreatePopupMenu();
+    ::AppendMenu(menu, MF_STRING, 1, "Wpisz");
+    ::AppendMenu(menu, MF_STRING | MF_GRAYED, 2, "Usuń");
+    const UINT chosen = UINT(::TrackPopupMenu(menu, TPM_RETURNCMD, 0, 0, 0, m_hWnd, nullptr));
+    ::DestroyMenu(menu);
+    if (chosen == 1) SetDlgItemText(100, "wpisane");
+    if (chosen) ran.push_back(chosen);
+  }
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
+    // Only the button has a context menu.
+    if (message == WM_CONTEXTMENU)
+      return reinterpret_cast<HWND>(wParam) == ::GetDlgItem(m_hWnd, 104) ? ShowMenu() : void(), 0;
+    return FormDlg::WindowProc(message, wParam, lParam);
+  }
+  BOOL OnCommand(WPARAM wParam, LPARAM lParam) override {
+    if (LOWORD(wParam) == 104) return ShowMenu(), TRUE;
+    return FormDlg::OnCommand(wParam, lParam);
+  }
+  std::vector<UINT> ran;
+};
+
+// A menu's choice that it does not offer enabled runs nothing and stops the window's script, whether --menu or
+// the menu step chose it; a menu step answers its own menu, ahead of any --menu, and a --menu left over is said.
+TEST(CliUiDriver, AMenusChoiceItDoesNotOfferIsARefusalOnEveryRoad) {
+  TestResources res;
+  res.Dialog(520, kFormTemplate);
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    bool done;
+    const char* said;  // in the output, or with done the error output's note
+  };
+  const std::vector<Case> cases = {
+      {"--menu, disabled",
+       {"--menu", "2", "--dialog", "520:click=104,ok"},
+       false,
+       "dialog 520: --menu 2: the menu it answered offers the command disabled here, so it was not run (at its step "
+       "1)"},
+      {"--menu, not there",
+       {"--menu", "9", "--dialog", "520:click=104,ok"},
+       false,
+       "dialog 520: --menu 9: the menu it answered has no such command, so nothing was run (at its step 1)"},
+      {"menu step, disabled",
+       {"--dialog", "520:menu=104=2,ok"},
+       false,
+       "menu 104=2: its menu offers the command disabled here (on this row or cell), so it was not run"},
+      {"menu step's choice taken by the click after it",
+       {"--dialog", "520:menu=100=2,click=104,ok"},
+       false,
+       "the choice 2 of a menu step: the menu it answered offers the command disabled here"},
+      {"--menu, enabled", {"--menu", "1", "--dialog", "520:click=104,ok"}, true, ""},
+      {"a menu step before --menu",
+       {"--menu", "2", "--dialog", "520:menu=104=1,ok"},
+       true,
+       "esf: the last --menu was not used: the command opened fewer menus than choices were given"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ostringstream out, err;
+    CCommandLineUiDriver driver(out);
+    std::vector<std::string> args = c.args;
+    std::string error;
+    ASSERT_TRUE(driver.ParseOptions(args, &error)) << error;
+    CUiDriverScope scope(&driver);
+    MenuDlg dlg(res.Handle());
+    const INT_PTR result = dlg.DoModal();
+    driver.Report(err, "test", c.done);
+    EXPECT_EQ(c.done, result == IDOK) << out.str();
+    EXPECT_EQ(c.done, driver.errors.empty()) << out.str();
+    EXPECT_EQ(c.done ? std::vector<UINT>{1} : std::vector<UINT>{}, dlg.ran) << out.str();
+    if (c.done) {
+      EXPECT_EQ(dlg.name, "wpisane");
+      EXPECT_NE(std::string::npos, err.str().find(c.said)) << err.str();
+    } else {
+      EXPECT_TRUE(driver.Stopped());
+      EXPECT_NE(std::string::npos, driver.Reason().find(c.said)) << out.str();
+    }
+  }
+}

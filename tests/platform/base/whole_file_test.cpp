@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -178,6 +179,21 @@ TEST_F(WholeFileTest, OnlyARegularFileWithinTheCapIsReadWhole) {
   for (const int rc : {kFileTooLarge, kFileNotRegular})
     EXPECT_NE(std::string::npos, WholeFileReadFailure("/a/plik", rc, 64u * 1024 * 1024).find(" 64 MB")) << rc;
   EXPECT_NE(std::string::npos, WholeFileWriteFailure("/a/plik", ENOSPC).find("dysk jest pełny"));
+  // A file missing, closed to the reader or past a path that is no folder is said in the module's words, not the
+  // system's English.
+  for (const auto& [rc, cause] : {std::pair<int, const char*>{ENOENT, ": plik nie istnieje."},
+                                  std::pair<int, const char*>{EACCES, ": brak uprawnień do jego odczytu."},
+                                  std::pair<int, const char*>{ENOTDIR, ": część jego ścieżki nie jest folderem."},
+                                  std::pair<int, const char*>{EIO, "Nie można odczytać pliku /a/plik."}}) {
+    const std::string said = WholeFileReadFailure("/a/plik", rc, 9);
+    EXPECT_NE(std::string::npos, said.find(cause)) << said;
+    EXPECT_EQ(std::string::npos, said.find(std::strerror(rc))) << said;
+  }
+  // Read without being read: what ReadWholeFile would answer.
+  EXPECT_EQ(0, WholeFileReadable(dir_ + "/plik", 10));
+  EXPECT_EQ(ENOENT, WholeFileReadable(dir_ + "/brak", 10));
+  EXPECT_EQ(kFileNotRegular, WholeFileReadable(dir_, 10));
+  EXPECT_EQ(kFileTooLarge, WholeFileReadable(dir_ + "/plik", 1));
 }
 
 }  // namespace
