@@ -198,6 +198,25 @@ TEST_F(EsfOneVerdictTest, ThePartsWindowIsJudgedByWhatItStoredOnEveryRoad) {
       });
 }
 
+// A menu step on a grid that shows no context menu (the attachments of part 5) runs nothing: the step is refused,
+// and the window's OK after it stores nothing, on every road.
+TEST_F(EsfOneVerdictTest, AMenuStepWhereNoMenuIsShownIsRefused) {
+  const char kPart[] = "steps=cell=59648=1:1,cell=59649=4:1";
+  Check(
+      {
+          {"edit-part", {"edit-part", "1", "5"}},
+          {"command 16575", Service({kPart, "command=16575"})},
+      },
+      {
+          {"a user row's delete, then OK",
+           {"--dialog", "26246:cell=26001=1:1,menu=26001=16589,ok"},
+           1,
+           nullptr,
+           0,
+           "menu 26001=16589: the control shows no context menu here, so nothing was run"},
+      });
+}
+
 // A statement of the books' current year (the year loaded first) with a part chosen that is not computed: part 3,
 // the fourth row of the part list.
 class EsfPartToComputeTest : public EsfOneVerdictTest {
@@ -234,6 +253,43 @@ TEST_F(EsfPartToComputeTest, AKeyOnAPartNotComputedOpensTheComputeWindowAsItsCom
            {"--dialog", "26235:select=3008=0,ok", "--dialog", "26246:ok"},
            0,
            "SELECT COUNT(*) FROM es_SprawozdanieFinElement WHERE sfe_IdNaglowka = 1 AND sfe_Rodzaj = 3",
+           1},
+      });
+}
+
+// The example's object with one instalment in its list of positions (page 2, field 1000).
+class EsfObjectPositionTest : public EsfOneVerdictTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* file : {"ledger-2025.csv", "objects.csv"})
+      ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/" + file})) << err_.str();
+    ASSERT_EQ(0, Run({"object", "new", "UMOWA", "--dialog", "31020:set=1000/1387=2027-01-10,set=1001/1387=600,ok",
+                      "--dialog", "31021:select=12320=0,set=1000/1387=Umowa,select=12320=2,click=1000/1410,ok"}))
+        << out_.str() << err_.str();
+    base_ = dir_ + "/base.db";
+    std::filesystem::copy_file(db_, base_);
+  }
+};
+
+// Enter in a list of positions changes the current one in its window, as the list's link and its menu's "Zmień" do.
+TEST_F(EsfObjectPositionTest, EnterInAListOfPositionsChangesTheCurrentOne) {
+  const auto road = [](const std::string& step) {
+    return Args{"object", "edit", "1", "--dialog", "31021:select=12320=2,cell=1000/1387=1:1," + step + ",ok"};
+  };
+  Check(
+      {
+          {"link 1405 Zmień", road("click=1000/1405")},
+          {"context menu 13328", road("menu=1000/1387=13328")},
+          {"key Enter", road("key=enter")},
+      },
+      {
+          {"confirmed as it was", {"--dialog", "31020:ok"}, 1, nullptr, 0, kConfirmedAsItWas},
+          {"its amount changed",
+           {"--dialog", "31020:set=1001/1387=700,ok"},
+           0,
+           "SELECT COUNT(*) FROM fo_Pozycja WHERE fopz_Kwota = 700",
            1},
       });
 }
