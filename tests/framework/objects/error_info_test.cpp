@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "morfalon/vkt_messages.h"
 #include "platform/com/registry.h"
 #include "tests/com_fake.h"
 #include "tests/framework/objects/test_object.h"
@@ -165,17 +166,21 @@ TEST(VktComCall, NothingThrownCrossesTheBoundaryAndEveryFailureLeavesItsDescript
          _com_issue_error(E_ACCESSDENIED);
        },
        E_ACCESSDENIED, L"Odmowa."},
-      {"a bare COM error is described by its code", []() -> HRESULT { throw _com_error(E_INVALIDARG); }, E_INVALIDARG,
-       L"E_INVALIDARG"},
-      {"an allocation failure", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY, L"E_OUTOFMEMORY"},
+      // Without words of its own a failure is said in the words of its code, never by the code's name.
+      {"a bare COM error", []() -> HRESULT { throw _com_error(E_INVALIDARG); }, E_INVALIDARG,
+       _com_util::FromUtf8(VktMessageText(E_INVALIDARG))},
+      {"an allocation failure", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY,
+       L"Zabrakło pamięci. Zamknij inne programy i spróbuj ponownie."},
       {"a standard exception gives its text", []() -> HRESULT { throw std::runtime_error("Zły stan obiektu."); },
        E_FAIL, L"Zły stan obiektu."},
-      {"anything else", []() -> HRESULT { throw 42; }, E_FAIL, L"E_FAIL"},
+      {"anything else", []() -> HRESULT { throw 42; }, E_FAIL, _com_util::FromUtf8(VktMessageText(E_FAIL))},
   };
   for (const Case& c : cases) {
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(c.expected, VktComCall(c.body)) << c.name;
-    EXPECT_EQ(c.description, TakeDescription()) << c.name;
+    const std::wstring description = TakeDescription();
+    EXPECT_EQ(c.description, description) << c.name;
+    EXPECT_EQ(std::wstring::npos, description.find(L"E_")) << c.name;
   }
 }
 
