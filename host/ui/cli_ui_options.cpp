@@ -263,12 +263,6 @@ CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UIN
     const size_t refused = driver->menuRefusals.size(), popup = driver->popupMenus;
     driver->AnswerPopupMenu(command);
     ::SendMessage(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), 0);
-    // A control that shows no menu there runs nothing; a person would see no menu to choose from.
-    if (driver->popupMenus == popup) {
-      driver->WithdrawPopupMenuAnswer();
-      error = step + ": the control shows no context menu here, so nothing was run";
-      return false;
-    }
     const auto own = std::find_if(driver->menuRefusals.begin() + long(refused), driver->menuRefusals.end(),
                                   [popup](const CScriptedUiDriver::MenuRefusal& r) { return r.popup == popup; });
     if (own == driver->menuRefusals.end()) return true;

@@ -165,10 +165,6 @@ class CScriptedUiDriver : public IUiDriver {
   void AnswerFileDialog(std::string path) { fileAnswers_.push_back(std::move(path)); }
   // Queues the choice of the next pop-up menu (0: none).
   void AnswerPopupMenu(UINT id) { menuAnswers_.push_back(id); }
-  // Takes back the choice queued last, which no menu took: the next menu shown is not answered with it.
-  void WithdrawPopupMenuAnswer() {
-    if (!menuAnswers_.empty()) menuAnswers_.pop_back();
-  }
 
   void RunModal(HWND dialog) override;
   void ShowTip(const UiTip& tip) override;

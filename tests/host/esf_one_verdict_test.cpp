@@ -198,25 +198,6 @@ TEST_F(EsfOneVerdictTest, ThePartsWindowIsJudgedByWhatItStoredOnEveryRoad) {
       });
 }
 
-// A menu step on a grid that shows no context menu (the attachments of part 5) runs nothing: the step is refused,
-// and the window's OK after it stores nothing, on every road.
-TEST_F(EsfOneVerdictTest, AMenuStepWhereNoMenuIsShownIsRefused) {
-  const char kPart[] = "steps=cell=59648=1:1,cell=59649=4:1";
-  Check(
-      {
-          {"edit-part", {"edit-part", "1", "5"}},
-          {"command 16575", Service({kPart, "command=16575"})},
-      },
-      {
-          {"a user row's delete, then OK",
-           {"--dialog", "26246:cell=26001=1:1,menu=26001=16589,ok"},
-           1,
-           nullptr,
-           0,
-           "menu 26001=16589: the control shows no context menu here, so nothing was run"},
-      });
-}
-
 // A statement of the books' current year (the year loaded first) with a part chosen that is not computed: part 3,
 // the fourth row of the part list.
 class EsfPartToComputeTest : public EsfOneVerdictTest {

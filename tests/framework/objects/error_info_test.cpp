@@ -134,7 +134,15 @@ TEST(MessageTable, ArgumentsGoInOrderAndUnknownCodesStillGiveAText) {
   EXPECT_EQ("Upłynął czas oczekiwania na blokadę.", CPelSmartMessage::FormatMessage(HR(0x80040F1F), 0, 0, {}));
   const std::string unknown = CPelSmartMessage::FormatMessage(HR(0x80049999), 0, 0, {"Kontekst"});
   EXPECT_EQ(0u, unknown.find("Kontekst\n"));
-  EXPECT_NE(std::string::npos, unknown.find("80049999"));
+  EXPECT_NE(std::string::npos, unknown.find("(kod 0x80049999)"));
+  // The system's codes that reach a message are said in words, and stay no framework error.
+  for (const HRESULT code :
+       {E_FAIL, E_OUTOFMEMORY, E_ACCESSDENIED, E_INVALIDARG, DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW}) {
+    const std::string said = CPelSmartMessage::FormatMessage(code, 0, 0, {"Kontekst"});
+    EXPECT_EQ(0u, said.find("Kontekst\n")) << said;
+    EXPECT_EQ(std::string::npos, said.find("0x")) << said;
+    EXPECT_FALSE(IsPelError(code)) << said;
+  }
 }
 
 // An object that answers the first and the fourth host-application interface.
