@@ -135,11 +135,14 @@ void CSprawozdanieFinElementDlg::OnLoadData(CVktDataExchange&) {
     if (!m_pElement) return;
     const XmlDefSprawozdanie* definition = CCoSprawozdanieFinHeader::GetTypeAndVersion(HeaderId());
     m_pEngine->SetDefinition(definition);
+    const XmlDefPrefiksy none;
     if (m_pObject->GetEditState() == VKT_EDIT_NEW) {
+      // A part made now declares its namespaces as one stored declares them when confirmed again, so that
+      // confirming it unchanged later writes the very bytes it holds.
+      if (!m_pEngine->LoadXml(std::wstring(), definition ? definition->Prefiksy() : none)) return;
       m_pEngine->SetSourceRecordset(m_pElement->Source());
       return;
     }
-    const XmlDefPrefiksy none;
     // XML that cannot be read marks the element damaged: OnInitDialog then shows why and keeps the dialog
     // read-only, so that nothing overwrites what is stored.
     if (!m_pEngine->LoadStoredXml(m_pObject->GetRecordset(0), definition ? definition->Prefiksy() : none)) return;

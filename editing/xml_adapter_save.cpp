@@ -9,6 +9,7 @@
 
 #include "editing/xml_adapter_internal.h"
 #include "editing/xml_dialog_adapter.h"
+#include "framework/objects/error_info.h"
 #include "morfalon/convert_tools.h"
 #include "platform/ado/ado_bound.h"
 #include "platform/base/text_util.h"
@@ -178,7 +179,7 @@ bool CEsfXmlDialogAdapter::SaveXml(EsfFieldErrors& errors, std::wstring& text) {
       if (at + 1 == text.size() || text[at + 1] != L'\n') text.replace(at, 1, L"&#13;");
     return true;
   } catch (const _com_error& e) {
-    Fail(e.Error(), e.ErrorMessage());
+    Fail(e.Error(), _com_util::ToUtf8(ComErrorText(e)));
   } catch (const boost::property_tree::ptree_error& e) {
     Fail(E_FAIL, e.what());
   }

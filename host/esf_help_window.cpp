@@ -8,6 +8,7 @@
 #include <string>
 
 #include "host/esf_cli.h"
+#include "host/ui/cli_ui_driver.h"
 #include "platform/base/parse_number.h"
 #include "platform/base/resource.h"
 #include "platform/com/runtime.h"
@@ -25,11 +26,19 @@ struct Kind {
   std::string steps;
 };
 
+// A window class's name, in any case of its letters, as the window manager reads it.
+std::string ClassName(const std::string& name) {
+  std::string lower = name;
+  for (char& ch : lower)
+    if (ch >= 'A' && ch <= 'Z') ch = char(ch - 'A' + 'a');
+  return lower;
+}
+
 Kind KindOf(const DlgItemTemplate& item) {
   const std::string id = std::to_string(item.id);
-  const std::string& c = item.className;
+  const std::string c = ClassName(item.className);
   const DWORD type = item.style & BS_TYPEMASK;
-  if (c == "Button") {
+  if (c == "button") {
     if (item.id == 1) return {"button", "ok (or click=1)"};
     if (item.id == 2) return {"button", "cancel (or click=2)"};
     if (type == BS_GROUPBOX) return {"group box", ""};
@@ -38,26 +47,27 @@ Kind KindOf(const DlgItemTemplate& item) {
     if (type == BS_RADIOBUTTON || type == BS_AUTORADIOBUTTON) return {"radio button", "click=" + id};
     return {"button", "click=" + id};
   }
-  if (c == "Edit")
+  if (c == "edit")
     return (item.style & ES_READONLY) ? Kind{"text, read-only", ""} : Kind{"text", "set=" + id + "=TEXT"};
-  if (c == "ComboBox")
+  if (c == "combobox")
     return (item.style & 0x3) == CBS_DROPDOWNLIST
                ? Kind{"drop-down list", "pick=" + id + "=ITEM, select=" + id + "=INDEX"}
                : Kind{"combo box", "set=" + id + "=TEXT, pick=" + id + "=ITEM, select=" + id + "=INDEX"};
-  if (c == "ListBox") return {"list", "select=" + id + "=INDEX, pick=" + id + "=ITEM"};
-  if (c == "SysTabControl32") return {"tabs", "select=" + id + "=INDEX"};
+  if (c == "listbox") return {"list", "select=" + id + "=INDEX, pick=" + id + "=ITEM"};
+  if (c == "systabcontrol32") return {"tabs", "select=" + id + "=INDEX"};
   if (c == "pel_gridcnt")
     return {"grid", "cell=" + id + "=ROW:COL, type=" + id + "=TEXT, rows=" + id + "=ROW[+ROW...], menu=" + id +
                         "=COMMAND, key=KEY"};
   // A grid takes the place of its frame when the window opens.
-  if (c == "Static" && (item.id == 26001 || item.text.rfind("GRID", 0) == 0))
+  if (c == "static" && (item.id == 26001 || item.text.rfind("GRID", 0) == 0))
     return {"grid", "cell=" + id + "=ROW:COL, type=" + id + "=TEXT, rows=" + id + "=ROW[+ROW...], menu=" + id +
                         "=COMMAND, key=KEY"};
-  if (c == "Pel_hyperlink") return {"link", "click=" + id};
+  if (c == "pel_hyperlink") return {"link", "click=" + id};
+  if (c == "pel_dateedit") return {"date", "set=" + id + "=YYYY-MM-DD"};
   if (c == "pel_fileedit") return {"file name", "set=" + id + "=PATH"};
   if (c == "pel_adresedit") return {"postal code", "set=" + id + "=TEXT"};
-  if (c == "SysDateTimePick32") return {"date", "set=" + id + "=YYYY-MM-DD"};
-  return {c, ""};
+  if (c == "sysdatetimepick32") return {"date", "set=" + id + "=YYYY-MM-DD"};
+  return {item.className, ""};
 }
 
 // The module's library of that name beside esf's own, loaded; null when it is not there or does not load.
@@ -109,11 +119,14 @@ int EsfHelpWindow(const std::string& word, std::ostream& out, std::ostream& err)
   for (const DlgItemTemplate& item : dlg.items) {
     // A label (or a group box) names the control that follows it; it is nothing a script acts on.
     const Kind kind = KindOf(item);
-    if ((item.className == "Static" && kind.what != "grid") || kind.what == "group box") {
+    if ((ClassName(item.className) == "static" && kind.what != "grid") || kind.what == "group box") {
       label = item.text;
       continue;
     }
-    const std::string text = kind.what == "grid" ? label : !item.text.empty() ? item.text : label;
+    // A label of several lines is listed on the control's one line.
+    const std::string text = CCommandLineUiDriver::OneLine(kind.what == "grid"  ? label
+                                                           : !item.text.empty() ? item.text
+                                                                                : label);
     out << "  " << item.id << "\t" << kind.what << (text.empty() ? "" : " \"" + text + "\"")
         << ((item.style & WS_VISIBLE) ? "" : " (hidden until shown)") << (kind.steps.empty() ? "" : ": " + kind.steps)
         << "\n";

@@ -224,6 +224,12 @@ BOOL CBaseGrid::ProcessKeys(CWnd* sender, UINT message, UINT ch, UINT repeat, UI
   if (message != WM_KEYDOWN || GetKeyState(VK_CONTROL) < 0 || GetKeyState(VK_MENU) < 0)
     return CFixedAdoGridWnd::ProcessKeys(sender, message, ch, repeat, flags);
   if (ch == VK_INSERT && m_pContainer && m_pContainer->RunRowCommand(CBaseCnt::ROW_ADD)) return TRUE;
+  // In a list Enter changes the current row, as its menu's "Zmień" does; a text typed over a cell is stored by it.
+  if (ch == VK_RETURN && !IsEditGrid() && !IsRecordDirty() && m_pContainer) {
+    const CGXControl* typing = GetCurrentCellControl();
+    if (!(typing && (typing->IsActive() || typing->GetModify())) && m_pContainer->RunRowCommand(CBaseCnt::ROW_EDIT))
+      return TRUE;
+  }
   if (ch != VK_DELETE || !m_bRowKeys) return CFixedAdoGridWnd::ProcessKeys(sender, message, ch, repeat, flags);
   CRowColArray chosen;
   GetSelectedRows(chosen, FALSE, FALSE);

@@ -6,6 +6,7 @@
 
 #include "morfalon/pel_help.h"
 #include "morfalon/pel_stock.h"
+#include "morfalon/vkt_messages.h"
 #include "platform/base/scope_exit.h"
 #include "platform/com/comdef.h"
 #include "platform/mfc/ui_actions.h"
@@ -390,8 +391,9 @@ BOOL CVktDialog::HandleApply() {
   } catch (_com_error& e) {
     // The dialog stays open, and says why.
     const _bstr_t description = e.Description();
-    TipMsgBox(m_hWnd, "Błąd", description.length() ? static_cast<const char*>(description) : e.ErrorMessage(),
-              MB_ICONHAND);
+    const std::string why =
+        description.length() ? std::string(static_cast<const char*>(description)) : VktMessageText(e.Error());
+    TipMsgBox(m_hWnd, "Błąd", why.c_str(), MB_ICONHAND);
     return FALSE;
   }
 }

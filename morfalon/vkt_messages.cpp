@@ -38,6 +38,8 @@ std::string VktMessageText(HRESULT code) {
       return "Zabrakło pamięci. Zamknij inne programy i spróbuj ponownie.";
     case 0x80070005u:  // E_ACCESSDENIED
       return "Brak uprawnień do wykonania operacji.";
+    case 0x80070057u:  // E_INVALIDARG
+      return "Przekazana wartość jest niepoprawna. Sprawdź wpisane dane.";
     case 0x80020005u:  // DISP_E_TYPEMISMATCH
       return "Wartość jest innego rodzaju, niż oczekiwano (np. tekst w miejscu liczby lub daty). Popraw ją.";
     case 0x8002000Au:  // DISP_E_OVERFLOW

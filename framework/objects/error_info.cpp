@@ -5,6 +5,7 @@
 
 #include "framework/objects/pel_message.h"
 #include "morfalon/vkt_interfaces.h"
+#include "morfalon/vkt_messages.h"
 #include "platform/com/comdef.h"
 #include "platform/com/registry.h"
 
@@ -258,8 +259,8 @@ void ShowInfoTipFormat(IVktInstance* instance, HWND window, const char* format, 
 
 [[nodiscard]] HRESULT VktExceptionResult(HRESULT code, const char* text) noexcept {
   try {
-    // Without a text of its own the failure is described by its code.
-    const std::wstring description = _com_util::FromUtf8(text && *text ? text : _com_error(code).ErrorMessage());
+    // Without a text of its own the failure is described in words a person can act on, never by its code's name.
+    const std::wstring description = _com_util::FromUtf8(text && *text ? std::string(text) : VktMessageText(code));
     return ComSetErrorInfo(code, description.c_str());
   } catch (...) {
     // Out of memory for the description: the code alone still tells the failure.
@@ -270,5 +271,5 @@ void ShowInfoTipFormat(IVktInstance* instance, HWND window, const char* format, 
 std::wstring ComErrorText(const _com_error& error) {
   _bstr_t description = error.Description();
   if (description.length()) return std::wstring(static_cast<const wchar_t*>(description), description.length());
-  return _com_util::FromUtf8(error.ErrorMessage());
+  return _com_util::FromUtf8(VktMessageText(error.Error()));
 }

@@ -4,6 +4,7 @@
 #include "framework/objects/object_lock.h"
 #include "framework/objects/sql_scalar.h"
 #include "morfalon/rt_instance.h"
+#include "morfalon/vkt_messages.h"
 #include "platform/ado/ado_bound.h"
 #include "platform/com/runtime.h"
 #include "platform/com/variant_util.h"
@@ -23,7 +24,7 @@ std::string Description(const _com_error& e) {
   const _bstr_t text = e.Description();
   const char* narrow = static_cast<const char*>(text);
   if (narrow && *narrow) return narrow;
-  return e.ErrorMessage();
+  return VktMessageText(e.Error());
 }
 
 std::string Format2(const char* format, LONG a, LONG b) {

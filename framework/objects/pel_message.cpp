@@ -1,6 +1,8 @@
 #include "framework/objects/pel_message.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 
 #include "platform/base/disk_reserve.h"
 #include "platform/base/text_util.h"
@@ -13,6 +15,16 @@ struct MessageEntry {
 };
 
 // %1 is the caller's context (what was being done); the rest says why it failed.
+// The system's codes that reach a framework message: words in place of the code, though they are no framework error.
+constexpr MessageEntry kSystemMessages[] = {
+    {0x80004005, "%1\nOperacja nie powiodła się. Spróbuj ponownie."},
+    {0x8007000E, "%1\nZabrakło pamięci. Zamknij inne programy i spróbuj ponownie."},
+    {0x80070005, "%1\nBrak uprawnień do wykonania operacji."},
+    {0x80070057, "%1\nPrzekazana wartość jest niepoprawna. Sprawdź wpisane dane."},
+    {0x80020005, "%1\nWartość jest innego rodzaju, niż oczekiwano (np. tekst w miejscu liczby lub daty). Popraw ją."},
+    {0x8002000A, "%1\nWartość wykracza poza zakres, jaki może przyjąć. Popraw ją."},
+};
+
 constexpr MessageEntry kMessages[] = {
     {0x80030070, "%1\nBrak miejsca na dysku, na którym jest baza danych."},
     {0x80040E09, "%1\nBaza danych jest tylko do odczytu (plik lub dysk chroniony przed zapisem)."},
@@ -65,9 +77,14 @@ std::string CPelSmartMessage::FormatMessage(HRESULT code, DWORD /*flags*/, DWORD
     text = "%1\n" + NoRoomWords("baza danych");
   } else if (const char* found = FindText(code)) {
     text = found;
+  } else if (const auto system = std::find_if(std::begin(kSystemMessages), std::end(kSystemMessages),
+                                              [code](const MessageEntry& m) { return HRESULT(m.code) == code; });
+             system != std::end(kSystemMessages)) {
+    text = system->text;
   } else {
-    char general[64];
-    std::snprintf(general, sizeof general, "%%1\nBłąd 0x%08X.", static_cast<unsigned>(code));
+    char general[96];
+    // The code only beside words, for whoever the person asks for help.
+    std::snprintf(general, sizeof general, "%%1\nOperacja nie powiodła się (kod 0x%08X).", static_cast<unsigned>(code));
     text = general;
   }
   std::string out;

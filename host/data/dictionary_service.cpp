@@ -8,6 +8,7 @@
 #include "morfalon/vkt_interfaces.h"
 #include "platform/atl/atlcom.h"
 #include "platform/base/resource.h"
+#include "platform/base/text_util.h"
 #include "platform/com/errorinfo.h"
 #include "platform/com/runtime.h"
 #include "platform/com/typed_value.h"
@@ -136,10 +137,16 @@ class CDictionaryEntryDlg : public CDialog {
         return;
       }
       const _variant_t text(wide.c_str());
-      // "Mazowieckie" is the entry "mazowieckie" already: a name is held in any case of its letters.
-      const _variant_t held =
-          QueryValue(connection_, L"SELECT " + column + L" FROM " + table + L" WHERE " + AdoFoldedSql(column) + L" = ?",
-                     {_variant_t(AdoFoldedText(wide).c_str())});
+      // "Mazowieckie" is the entry "mazowieckie" already, and "kujawsko  pomorskie" the entry "Kujawsko Pomorskie":
+      // a name is held as a person reads it, in any case of its letters and runs of blanks.
+      _variant_t held;
+      const std::wstring key = NameKey(wide);
+      for (_RecordsetPtr rs = QueryRecords(connection_, L"SELECT " + column + L" FROM " + table);
+           held.vt == VT_EMPTY && !rs->GetadoEOF(); rs->MoveNext()) {
+        const _variant_t name = rs->GetCollect(_variant_t(LONG(0)));
+        if (name.vt == VT_BSTR && NameKey(std::wstring_view(name.bstrVal, SysStringLen(name.bstrVal))) == key)
+          held = name;
+      }
       if (held.vt != VT_EMPTY) {
         UiMessageBox("Słownik ma już pozycję \"" + _com_util::ToUtf8(VariantText(held)) + "\".", dictionary_.title,
                      MB_OK | MB_ICONEXCLAMATION);

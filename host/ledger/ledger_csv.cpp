@@ -32,6 +32,14 @@ namespace {
 using _com_util::FromUtf8;
 using _com_util::ToUtf8;
 
+// An account's number as a person reads it (NameOrder): "k-1" is the account "K-1".
+struct NameHash {
+  size_t operator()(const std::wstring& name) const { return std::hash<std::wstring>()(NameKey(name)); }
+};
+struct SameNameKey {
+  bool operator()(const std::wstring& a, const std::wstring& b) const { return NameKey(a) == NameKey(b); }
+};
+
 // Why the database refused a write, naming the cause a person can act on where it is one, with the
 // database's own words.
 std::string WhyRefused(const _com_error& e) {
@@ -309,7 +317,7 @@ class Loader {
     Error(std::string(what) + " longer than " + std::to_string(most) + " characters");
     return false;
   }
-  void ReadKeys(const wchar_t* sql, std::map<std::wstring, LONG>* keys) {
+  void ReadKeys(const wchar_t* sql, NameMap* keys) {
     _RecordsetPtr rs = QueryRecords(cn_, sql);
     for (; rs->GetState() == adStateOpen && !rs->GetadoEOF(); rs->MoveNext())
       (*keys)[VariantText(rs->GetCollect(_variant_t(LONG(1))))] = VariantToLong(rs->GetCollect(_variant_t(LONG(0))));
@@ -323,8 +331,8 @@ class Loader {
     return Length(text, most, what);
   }
   // A dictionary row whose key is known already is only named: a database's dictionaries may hold it.
-  static bool NewKey(const std::map<std::wstring, LONG>& keys, const std::wstring& key) { return !keys.count(key); }
-  LONG FindKey(const std::map<std::wstring, LONG>& keys, const std::wstring& key, const char* what) {
+  static bool NewKey(const NameMap& keys, const std::wstring& key) { return !keys.count(key); }
+  LONG FindKey(const NameMap& keys, const std::wstring& key, const char* what) {
     const auto it = keys.find(key);
     if (it != keys.end()) return it->second;
     Error("unknown " + std::string(what) + " '" + ToUtf8(key) + "'");
@@ -332,7 +340,7 @@ class Loader {
   }
   const YearRow* FindYear(const std::wstring& name) const {
     for (const YearRow& y : years_)
-      if (y.name == name) return &y;
+      if (NameKey(y.name) == NameKey(name)) return &y;
     return nullptr;
   }
   LONG FindAccount(const std::wstring& number) {
@@ -629,16 +637,16 @@ class Loader {
   LedgerLoadCounts* counts_;
   std::vector<std::string>* errors_;
   int line_ = 0;
-  std::unordered_map<std::wstring, LONG> accounts_;
+  std::unordered_map<std::wstring, LONG, NameHash, SameNameKey> accounts_;
   std::vector<YearRow> years_;
   std::set<std::pair<LONG, LONG>> openings_;
-  std::set<std::wstring> statements_;
+  NameSet statements_;
   LONG current_ = 0;
   LONG statement_ = 0;
   int statementLine_ = 0;
   LONG positionCount_ = 0;
   LONG previousLevel_ = 0;
-  std::map<std::wstring, LONG> voivodeships_, communes_, countries_, pkds_;  // communes under NAME|DISTRICT
+  NameMap voivodeships_, communes_, countries_, pkds_;  // communes under NAME|DISTRICT
   bool company_ = false;
   ObjectDefinitionRecords objects_;
   AdoStatement postingInsert_, openingInsert_;

@@ -8,8 +8,16 @@
 #include <vector>
 
 #include "platform/ado/ado.h"
+#include "platform/base/text_util.h"
 
 namespace esf::host::ledger {
+
+// Names and codes as a person reads them: blanks around or in runs and letter case make no other one.
+struct NameOrder {
+  bool operator()(const std::wstring& a, const std::wstring& b) const { return NameKey(a) < NameKey(b); }
+};
+using NameSet = std::set<std::wstring, NameOrder>;
+using NameMap = std::map<std::wstring, LONG, NameOrder>;
 
 // The records (host/ledger/ledger_csv.h lists them) stored on the connection, inside the loader's
 // transaction. Errors go to error with the line they belong to.
@@ -34,14 +42,14 @@ class ObjectDefinitionRecords {
 
   _Connection* cn_;
   ErrorSink error_;
-  std::set<std::wstring> codes_;
+  NameSet codes_;
   std::set<LONG> subtypes_;
-  std::map<std::wstring, LONG> numberings_;  // numbering formats by name
+  NameMap numberings_;  // numbering formats by name
   // The last object record: its id (0 when there is none or it was refused), its subtype and line.
   LONG definition_ = 0, definitionSubtype_ = 0;
   int definitionLine_ = 0;
   LONG tab_ = 0, tabCount_ = 0, fieldCount_ = 0;
-  std::set<std::wstring> fieldNames_;
+  NameSet fieldNames_;
   std::map<std::wstring, std::wstring> columnFields_;  // the last definition's value columns: the field in each
   // Subtype grids: the subtype each needs, by the line that named it.
   std::map<int, LONG> neededSubtypes_;

@@ -18,6 +18,7 @@
 #include "statement/stored_xml.h"
 #include "tests/host/data/element_rows.h"
 #include "tests/host/esf_command_fixture.h"
+#include "tests/host/esf_rows.h"
 
 namespace {
 
@@ -106,6 +107,53 @@ TEST_F(EsfBooksTest, TheRoadFromTheBooksEndsInAValidFile) {
       {"<jin:L>", "13949.75 / 13041.00"},                // net profit, as in the balance sheet
   };
   for (const auto& c : checked) EXPECT_EQ(c.amounts, Amounts(xml, c.element)) << c.element;
+}
+
+// A part made from the books and its window then confirmed as it stands is nothing changed on every road to
+// its window, as one imported is: the part is stored in the form its window writes back.
+TEST_F(EsfBooksTest, APartComputedAndConfirmedUnchangedChangesNothing) {
+  const std::string attachment = dir_ + "/zalacznik.txt";
+  std::ofstream(attachment) << "Informacja dodatkowa.\n";
+  const struct {
+    const char* part;
+    const char* row;  // in the list's part grid: the parts chosen are 0, 1, 2 and 5
+    std::vector<std::string> dialogs;
+  } parts[] = {
+      {"0",
+       "1",
+       {"26235:" + std::string(kNoSource) + ",ok", "26246:select=1000=1,click=16664,ok", "16861:cell=16417=1:1,ok"}},
+      {"1", "2", {"26235:pick=3008=Bilans - jednostka inna,ok", "26246:ok"}},
+      {"2",
+       "3",
+       {"26235:pick=3007=RZS porównawczy - Jednostka inna,pick=3008=RZiS porównawczy - jednostka inna,ok", "26246:ok"}},
+      {"5",
+       "4",
+       {"26235:" + std::string(kNoSource) + ",ok", "26246:click=7019,ok",
+        "26244:set=146=Informacja,set=7025=" + attachment + ",ok"}},
+  };
+  for (const auto& p : parts) {
+    std::vector<std::string> args = {"compute", "1", p.part};
+    for (const std::string& d : p.dialogs) args.insert(args.end(), {"--dialog", d});
+    ASSERT_EQ(0, Run(args)) << p.part << ": " << out_.str() << err_.str();
+  }
+  const std::string list = "Kalvero.SprawozdaniaFinansoweSvc";
+  for (const auto& p : parts) {
+    const std::string current = std::string("steps=cell=59648=1:1,cell=59649=") + p.row + ":1";
+    const std::vector<std::vector<std::string>> roads = {
+        {"edit-part", "1", p.part},
+        {"service", list, current, "command=16575"},
+        {"service", list, current + ",key=enter"},
+    };
+    for (std::vector<std::string> road : roads) {
+      SCOPED_TRACE(std::string("part ") + p.part + ", " + road[0] + " " + road.back());
+      const Rows before = ReadRows(db_, kLayout);
+      road.insert(road.end(), {"--dialog", "26246:ok"});
+      EXPECT_EQ(1, Run(road)) << out_.str() << err_.str();
+      EXPECT_NE(std::string::npos, err_.str().find("its window was confirmed with every value as it was stored"))
+          << err_.str();
+      EXPECT_EQ("", Difference(before, ReadRows(db_, kLayout)));
+    }
+  }
 }
 
 // A user row goes into a position grid through the grid's context menu: the menu step opens the menu on

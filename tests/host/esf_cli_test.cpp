@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "platform/com/registry.h"
@@ -128,6 +129,31 @@ TEST_F(EsfTest, HelpOfAWindowListsItsControls) {
   EXPECT_NE(out_.str().find("\n  1\tbutton \"OK\": ok (or click=1)\n"), std::string::npos) << out_.str();
   EXPECT_EQ(Run({"help", "99"}), 1);
   EXPECT_EQ(0u, err_.str().rfind("esf: help 99: no window 99 in the module or the connector", 0)) << err_.str();
+  // Every window of the module, whatever the letter case its template spells a control's class in: each control
+  // a person acts on is listed with the steps that reach it (a date in the approval window, a link of the
+  // signatures window).
+  const std::regex control("  [0-9]+\t([^\"]*?)( \"[^\"]*\")?( \\(hidden until shown\\))?(: .+)?");
+  size_t windows = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(std::string(ESF_SOURCE_DIR) + "/resources/dialogs")) {
+    const std::string window = entry.path().stem().string();
+    SCOPED_TRACE(window);
+    ASSERT_EQ(Run({"help", window}), 0) << err_.str();
+    ++windows;
+    std::istringstream lines(out_.str());
+    for (std::string line; std::getline(lines, line);) {
+      std::smatch m;
+      if (line.rfind("  ", 0) != 0 || line.size() < 3 || line[2] < '0' || line[2] > '9') continue;
+      ASSERT_TRUE(std::regex_match(line, m, control)) << line;
+      if (m[1] == "msctls_progress32" || m[1] == "text, read-only") continue;
+      EXPECT_TRUE(m[4].matched) << line;
+    }
+  }
+  EXPECT_GE(windows, 40u);
+  ASSERT_EQ(Run({"help", "26255"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find(": set=3010=YYYY-MM-DD\n"), std::string::npos) << out_.str();
+  ASSERT_EQ(Run({"help", "7028"}), 0) << err_.str();
+  EXPECT_NE(out_.str().find("\n  3021\tlink \"Złóż podpis kwalifikowany\": click=3021\n"), std::string::npos)
+      << out_.str();
 }
 
 TEST_F(EsfTest, DamagedRegistryIsNamedAndLeftAlone) {

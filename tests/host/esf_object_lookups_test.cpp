@@ -144,14 +144,14 @@ TEST_F(EsfObjectLookupsTest, APickListsQueryFailingAsItRunsIsNamed) {
 }
 
 // A dictionary's "+" refuses a name the dictionary holds in any case of its letters, the Polish ones
-// included, naming the entry it holds; a new name is added as typed.
+// included, or with other runs of blanks, naming the entry it holds; a new name is added as typed.
 TEST_F(EsfObjectLookupsTest, ADictionarysPlusRefusesANameItHoldsInAnyCase) {
   Load(
       "object;ADRES;Adres\ntab;Dane\n"
       "field;Wojewodztwo;19;Województwo:;foo_Slownik;SELECT woj_Id, woj_Nazwa FROM sl_Wojewodztwo WHERE {filtr};1\n");
-  Sql(L"INSERT INTO sl_Wojewodztwo (woj_Nazwa) VALUES ('mazowieckie'), ('łódzkie')");
+  Sql(L"INSERT INTO sl_Wojewodztwo (woj_Nazwa) VALUES ('mazowieckie'), ('łódzkie'), ('Kujawsko Pomorskie')");
   const long before = Value(L"SELECT COUNT(*) FROM sl_Wojewodztwo");
-  for (const char* typed : {"Mazowieckie", "MAZOWIECKIE", "Łódzkie", "ŁÓDZKIE", "łódzkie"}) {
+  for (const char* typed : {"kujawsko  pomorskie", "Mazowieckie", "MAZOWIECKIE", "Łódzkie", "ŁÓDZKIE", "łódzkie"}) {
     SCOPED_TRACE(typed);
     EXPECT_EQ(1, Run({"object", "new", "ADRES", "--dialog", "31021:click=1000/1411,ok", "--dialog",
                       std::string("32411:set=100=") + typed + ",ok"}));

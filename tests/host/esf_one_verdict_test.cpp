@@ -257,6 +257,43 @@ TEST_F(EsfOneVerdictTest, AMenusChoiceItDoesNotOfferRunsNothingOnEveryRoad) {
       {{"--menu 17599", {"--menu", "17599"}, 1, nullptr, 0, "--menu 17599: the menu it answered has no such command"}});
 }
 
+// The example's object with one instalment in its list of positions (page 2, field 1000).
+class EsfObjectPositionTest : public EsfOneVerdictTest {
+ protected:
+  void SetUp() override {
+    EsfCommandTest::SetUp();
+    if (HasFatalFailure()) return;
+    for (const char* file : {"ledger-2025.csv", "objects.csv"})
+      ASSERT_EQ(0, Run({"ledger", std::string(ESF_SOURCE_DIR) + "/examples/" + file})) << err_.str();
+    ASSERT_EQ(0, Run({"object", "new", "UMOWA", "--dialog", "31020:set=1000/1387=2027-01-10,set=1001/1387=600,ok",
+                      "--dialog", "31021:select=12320=0,set=1000/1387=Umowa,select=12320=2,click=1000/1410,ok"}))
+        << out_.str() << err_.str();
+    base_ = dir_ + "/base.db";
+    std::filesystem::copy_file(db_, base_);
+  }
+};
+
+// Enter in a list of positions changes the current one in its window, as the list's link and its menu's "Zmień" do.
+TEST_F(EsfObjectPositionTest, EnterInAListOfPositionsChangesTheCurrentOne) {
+  const auto road = [](const std::string& step) {
+    return Args{"object", "edit", "1", "--dialog", "31021:select=12320=2,cell=1000/1387=1:1," + step + ",ok"};
+  };
+  Check(
+      {
+          {"link 1405 Zmień", road("click=1000/1405")},
+          {"context menu 13328", road("menu=1000/1387=13328")},
+          {"key Enter", road("key=enter")},
+      },
+      {
+          {"confirmed as it was", {"--dialog", "31020:ok"}, 1, nullptr, 0, kConfirmedAsItWas},
+          {"its amount changed",
+           {"--dialog", "31020:set=1001/1387=700,ok"},
+           0,
+           "SELECT COUNT(*) FROM fo_Pozycja WHERE fopz_Kwota = 700",
+           1},
+      });
+}
+
 // A command the list disables now is run by no road: each says why.
 TEST_F(EsfOneVerdictTest, ACommandTheListDisablesIsNotDoneOnEveryRoad) {
   const char kNotOffered[] = "the list does not offer it now: statement \"jednostka-inna-1-2\" is not approved";

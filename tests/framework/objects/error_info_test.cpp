@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "morfalon/vkt_messages.h"
 #include "platform/com/registry.h"
 #include "tests/com_fake.h"
 #include "tests/framework/objects/test_object.h"
@@ -133,7 +134,15 @@ TEST(MessageTable, ArgumentsGoInOrderAndUnknownCodesStillGiveAText) {
   EXPECT_EQ("Upłynął czas oczekiwania na blokadę.", CPelSmartMessage::FormatMessage(HR(0x80040F1F), 0, 0, {}));
   const std::string unknown = CPelSmartMessage::FormatMessage(HR(0x80049999), 0, 0, {"Kontekst"});
   EXPECT_EQ(0u, unknown.find("Kontekst\n"));
-  EXPECT_NE(std::string::npos, unknown.find("80049999"));
+  EXPECT_NE(std::string::npos, unknown.find("(kod 0x80049999)"));
+  // The system's codes that reach a message are said in words, and stay no framework error.
+  for (const HRESULT code :
+       {E_FAIL, E_OUTOFMEMORY, E_ACCESSDENIED, E_INVALIDARG, DISP_E_TYPEMISMATCH, DISP_E_OVERFLOW}) {
+    const std::string said = CPelSmartMessage::FormatMessage(code, 0, 0, {"Kontekst"});
+    EXPECT_EQ(0u, said.find("Kontekst\n")) << said;
+    EXPECT_EQ(std::string::npos, said.find("0x")) << said;
+    EXPECT_FALSE(IsPelError(code)) << said;
+  }
 }
 
 // An object that answers the first and the fourth host-application interface.
@@ -165,17 +174,21 @@ TEST(VktComCall, NothingThrownCrossesTheBoundaryAndEveryFailureLeavesItsDescript
          _com_issue_error(E_ACCESSDENIED);
        },
        E_ACCESSDENIED, L"Odmowa."},
-      {"a bare COM error is described by its code", []() -> HRESULT { throw _com_error(E_INVALIDARG); }, E_INVALIDARG,
-       L"E_INVALIDARG"},
-      {"an allocation failure", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY, L"E_OUTOFMEMORY"},
+      // Without words of its own a failure is said in the words of its code, never by the code's name.
+      {"a bare COM error", []() -> HRESULT { throw _com_error(E_INVALIDARG); }, E_INVALIDARG,
+       _com_util::FromUtf8(VktMessageText(E_INVALIDARG))},
+      {"an allocation failure", []() -> HRESULT { throw std::bad_alloc(); }, E_OUTOFMEMORY,
+       L"Zabrakło pamięci. Zamknij inne programy i spróbuj ponownie."},
       {"a standard exception gives its text", []() -> HRESULT { throw std::runtime_error("Zły stan obiektu."); },
        E_FAIL, L"Zły stan obiektu."},
-      {"anything else", []() -> HRESULT { throw 42; }, E_FAIL, L"E_FAIL"},
+      {"anything else", []() -> HRESULT { throw 42; }, E_FAIL, _com_util::FromUtf8(VktMessageText(E_FAIL))},
   };
   for (const Case& c : cases) {
     SetErrorInfo(0, nullptr);
     EXPECT_EQ(c.expected, VktComCall(c.body)) << c.name;
-    EXPECT_EQ(c.description, TakeDescription()) << c.name;
+    const std::wstring description = TakeDescription();
+    EXPECT_EQ(c.description, description) << c.name;
+    EXPECT_EQ(std::wstring::npos, description.find(L"E_")) << c.name;
   }
 }
 

@@ -256,6 +256,9 @@ TEST_F(Ledger, BadLinesAreRefusedWithTheirNumbersAndNothingIsStored) {
       {"account;300;Materiały\nbogus;1\n", "line 2: unknown record 'bogus'"},
       {"account;300;Materiały\naccount;300;Znowu\n", "line 2: the account '300' exists already"},
       {"account;100;Kasa\n", "line 1: the account '100' exists already"},
+      // Names and numbers as a person reads them: letter case and runs of blanks make no other one.
+      {"account;K-1;Materiały\naccount;k-1;Znowu\n", "line 2: the account 'k-1' exists already"},
+      {"statement;Bilans  roczny\nstatement;BILANS ROCZNY\n", "line 2: the statement 'BILANS ROCZNY' exists already"},
       {"account;30 0;X\n", "line 1: '30 0' is no account number"},
       {"account;300\n", "line 1: wrong number of fields (account;NUMBER;NAME)"},
       {"posting;2041-02-30;100;700;1.00\n", "line 1: there is no day '2041-02-30'"},
@@ -509,6 +512,9 @@ TEST_F(Ledger, TheCompanyAndItsDictionaryRowsMakeTheAddressOfAnIntroduction) {
   ASSERT_NO_FATAL_FAILURE(
       Load("voivodeship;małopolskie\ncommune;Wieliczka;wielicki;małopolskie\ncountry;PL;Polska\npkd;4690Z;Inny opis\n",
            &counts));
+  // So are rows spelled in other letter case: they are the same rows as a person reads them.
+  ASSERT_NO_FATAL_FAILURE(
+      Load("voivodeship;Małopolskie\ncommune;WIELICZKA;Wielicki;MAŁOPOLSKIE\npkd;4690z;Inny opis\n", &counts));
   EXPECT_EQ(0, counts.dictionaryRows);
   for (const wchar_t* table : {L"sl_Wojewodztwo", L"sl_Gmina", L"sl_Panstwo", L"sl_KrajPochodzenia", L"sl_KodPKD"})
     EXPECT_EQ(1, Count(table));
@@ -555,6 +561,10 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
       {"field;X;0;X:;foo_Tekst\n", "line 1: a field before any object"},
       {"object;N;Nowa\nfield;X;0;X:;foo_Tekst\n", "line 2: a field before any tab of its object"},
       {"object;K;Znowu\n", "line 1: the object definition 'K' exists already"},
+      {"object;k;Znowu\n", "line 1: the object definition 'k' exists already"},
+      {"numbering;Umowy;UM/{nr}\nnumbering;UMOWY;U{nr}\n", "line 2: the numbering format 'UMOWY' exists already"},
+      {"object;N;N\ntab;D\nfield;Tytul;0;X:;foo_Tekst\nfield;tytul;1;Y:;foo_Kwota\n",
+       "line 4: the object has a field 'tytul' already"},
       {"object;N;Nowa;7\n", "line 1: subtype 7 has a definition already"},
       {"object;;Bez kodu\n", "line 1: the code is 1 to 20 characters"},
       {"object;N;Nowa;x\n", "line 1: the subtype id is a whole number from 1"},
