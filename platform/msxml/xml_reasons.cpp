@@ -61,19 +61,21 @@ std::string SchemaReason(const xmlError& e, const std::string& message) {
     case XML_SCHEMAV_CVC_DATATYPE_VALID_1_2_3: {
       const std::string type = Quoted(message, "atomic type '");
       const auto is = [&](std::string_view word) { return type.find(word) != std::string::npos; };
-      if (is("date") || is("Date") || is("Data")) return "wartość " + Value(e.str1) + " nie jest poprawną datą (RRRR-MM-DD)";
+      if (is("date") || is("Date") || is("Data"))
+        return "wartość " + Value(e.str1) + " nie jest poprawną datą (RRRR-MM-DD)";
       if (is("decimal") || is("Kwota") || is("Decimal"))
         return "wartość " + Value(e.str1) + " nie jest poprawną liczbą dziesiętną";
-      if (is("int") || is("Int") || is("Liczba")) return "wartość " + Value(e.str1) + " nie jest poprawną liczbą całkowitą";
+      if (is("int") || is("Int") || is("Liczba"))
+        return "wartość " + Value(e.str1) + " nie jest poprawną liczbą całkowitą";
       if (is("boolean")) return "wartość " + Value(e.str1) + " nie jest wartością logiczną (true albo false)";
       return "wartość " + Value(e.str1) + " nie jest poprawną wartością tego elementu";
     }
     case XML_SCHEMAV_CVC_LENGTH_VALID:
-      return "wartość ma " + s1 + " znaków, a schemat wymaga " + s2;
+      return "wartość ma długość " + s1 + ", a schemat wymaga " + s2;
     case XML_SCHEMAV_CVC_MINLENGTH_VALID:
-      return "tekst jest za krótki (" + s1 + " znaków, najmniej " + s2 + ")";
+      return "tekst jest za krótki (długość " + s1 + ", najmniej " + s2 + ")";
     case XML_SCHEMAV_CVC_MAXLENGTH_VALID:
-      return "tekst jest za długi (" + s1 + " znaków, najwięcej " + s2 + ")";
+      return "tekst jest za długi (długość " + s1 + ", najwięcej " + s2 + ")";
     case XML_SCHEMAV_CVC_MININCLUSIVE_VALID:
       return "wartość " + s1 + " jest mniejsza, niż dopuszcza schemat (najmniej " + s2 + ")";
     case XML_SCHEMAV_CVC_MAXINCLUSIVE_VALID:
@@ -176,6 +178,8 @@ std::string ParseReason(const xmlError& e, const std::string& message, const std
     case XML_ERR_EQUAL_REQUIRED:
       return "wartość atrybutu nie jest ujęta w cudzysłów" + in;
     case XML_ERR_NAME_REQUIRED:
+      if (message.find("EntityRef") != std::string::npos)
+        return "znak & nie rozpoczyna poprawnej encji (tekst zapisuje go jako &amp;)" + in;
       return "niepoprawna nazwa elementu albo atrybutu" + in;
     case XML_ERR_MISPLACED_CDATA_END:
       return "tekst zawiera ciąg ]]>" + in;

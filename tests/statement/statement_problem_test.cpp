@@ -90,7 +90,7 @@ TEST(StatementProblem, TheLineAndTheColumnNameTheElement) {
       "</dtsf:PozycjaUzytkownika></dtsf:P_ID_9>"
       "</tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego></tns:DodatkoweInformacjeIObjasnieniaJednostkaInna>"
       "</tns:JednostkaInna>";
-  const std::string facet = ": tekst jest za długi (251 znaków, najwięcej 250)";
+  const std::string facet = ": tekst jest za długi (długość 251, najwięcej 250)";
   struct Case {
     const char* element;  // as libxml2 names it
     std::string after;    // the place: just after this tag
