@@ -113,6 +113,13 @@ std::string SchemaReason(const xmlError& e, const std::string& message) {
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_1:
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_3_2_2:
       return "atrybut nie jest dozwolony";
+    case XML_SCHEMAV_CVC_AU:
+    case XML_SCHEMAV_CVC_ELT_5_2_2_1:
+    case XML_SCHEMAV_CVC_ELT_5_2_2_2_1:
+    case XML_SCHEMAV_CVC_ELT_5_2_2_2_2:
+      return "wartość różni się od wartości stałej, którą wymaga schemat";
+    case XML_SCHEMAV_CVC_ATTRIBUTE_3:
+      return "niepoprawna wartość atrybutu";
     case XML_SCHEMAV_CVC_COMPLEX_TYPE_4:
       return "brakuje wymaganego atrybutu " + s1;
     case XML_SCHEMAV_CVC_IDC:
@@ -167,6 +174,7 @@ std::string ParseReason(const xmlError& e, const std::string& message, const std
     case XML_ERR_TAG_NOT_FINISHED:
       return "plik urywa się przed końcem elementu " + s1;
     case XML_ERR_GT_REQUIRED:
+      if (s1.empty()) return "znacznik nie jest zamknięty znakiem >" + in;
       return "znacznik elementu " + s1 + " nie jest zamknięty znakiem >";
     case XML_ERR_LT_IN_ATTRIBUTE:
       return "wartość atrybutu zawiera znak <" + in;

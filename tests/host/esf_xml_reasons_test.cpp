@@ -55,8 +55,8 @@ class EsfXmlReasonsTest : public EsfBooksFixture {
     sqlite3* db = nullptr;
     ASSERT_EQ(SQLITE_OK, sqlite3_open(db_.c_str(), &db));
     sqlite3_stmt* read = nullptr;
-    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, "SELECT rowid, sfex_Dane FROM es_SprawozdanieFinElementXml", -1,
-                                            &read, nullptr));
+    ASSERT_EQ(SQLITE_OK,
+              sqlite3_prepare_v2(db, "SELECT rowid, sfex_Dane FROM es_SprawozdanieFinElementXml", -1, &read, nullptr));
     std::vector<std::pair<sqlite3_int64, std::string>> changed;
     while (sqlite3_step(read) == SQLITE_ROW) {
       std::string bytes(static_cast<const char*>(sqlite3_column_blob(read, 1)), size_t(sqlite3_column_bytes(read, 1)));

@@ -144,8 +144,8 @@ TEST(MsxmlReasons, EachClassOfBadInputIsNamedInPolish) {
       {"too long", With("<D>ab</D>", "<D>abcd</D>"), L"element D: tekst jest za długi (długość 4, najwięcej 3)", 2},
       {"too short", With("<D>ab</D>", "<D>a</D>"), L"element D: tekst jest za krótki (długość 1, najmniej 2)", 2},
       {"other length", With("<G>ab</G>", "<G>abc</G>"), L"element G: wartość ma długość 3, a schemat wymaga 2", 2},
-      {"too many digits", With("<E>1.5</E>", "<E>12345</E>"),
-       L"element E: liczba 12345 ma za dużo cyfr (najwięcej 4)", 2},
+      {"too many digits", With("<E>1.5</E>", "<E>12345</E>"), L"element E: liczba 12345 ma za dużo cyfr (najwięcej 4)",
+       2},
       {"too many decimals", With("<E>1.5</E>", "<E>1.555</E>"),
        L"element E: liczba 1.555 ma za dużo miejsc po przecinku (najwięcej 2)", 2},
       {"below the least", With("<E>1.5</E>", "<E>-1</E>"),
@@ -163,8 +163,8 @@ TEST(MsxmlReasons, EachClassOfBadInputIsNamedInPolish) {
        L"element H, atrybut q: atrybut nie jest dozwolony", 2},
       {"text among elements", Statement(kValid + "<H k='1'>t<I/></H>"),
        L"element H: element może zawierać tylko elementy, bez tekstu", 2},
-      {"foreign root", "<Q xmlns='urn:v'/>",
-       L"element Q: schematy formularza nie przewidują takiego elementu głównego", 1},
+      {"foreign root", "<Q xmlns='urn:v'/>", L"element Q: schematy formularza nie przewidują takiego elementu głównego",
+       1},
   };
   const CComPtr<IXMLDOMSchemaCollection> cache = Schemas();
   for (const auto& c : cases) {
