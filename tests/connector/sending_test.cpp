@@ -462,11 +462,9 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
       "SprFinJednostkaMikroWZlotych</x:KodSprawozdania></x:Naglowek></x:Sprawozdanie>";
   cases.push_back({"a document of no published form", Packed(SignedAtTheEnd(foreign, anna)), 422, noForm});
   cases.push_back({"a statement its form's schemas refuse",
-                   Packed(SignedAtTheEnd(ReplaceFirst(ReadFile(statement), ">100.00<", ">sto<"), anna)), 422,
-                   noForm});
-  cases.push_back(
-      {"a statement not well-formed", Packed(ReplaceFirst(ReadFile(signedFile), "Żółty Dąb", "&bogus;")), 422,
-       noForm + "nieznana encja &bogus; w elemencie NazwaFirmy"});
+                   Packed(SignedAtTheEnd(ReplaceFirst(ReadFile(statement), ">100.00<", ">sto<"), anna)), 422, noForm});
+  cases.push_back({"a statement not well-formed", Packed(ReplaceFirst(ReadFile(signedFile), "Żółty Dąb", "&bogus;")),
+                   422, noForm + "nieznana encja &bogus; w elemencie NazwaFirmy"});
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);

@@ -28,7 +28,7 @@ const char kSchema[] =
     "</xs:restriction></xs:simpleType></xs:element>"
     "<xs:element name='H' minOccurs='0'><xs:complexType><xs:sequence><xs:element name='I' type='xs:string'/>"
     "</xs:sequence><xs:attribute name='k' type='xs:int' use='required'/></xs:complexType></xs:element>"
-    "</xs:sequence></xs:complexType></xs:element></xs:schema>";
+    "</xs:sequence><xs:attribute name='w' fixed='1-2'/></xs:complexType></xs:element></xs:schema>";
 
 const std::string kValid = "<A>1</A><B>x</B><C>12</C><D>ab</D><E>1.5</E><F>2020-01-01</F><G>ab</G>";
 
@@ -152,8 +152,7 @@ TEST(MsxmlReasons, EachClassOfBadInputIsNamedInPolish) {
        L"element E: wartość -1 jest mniejsza, niż dopuszcza schemat (najmniej 0)", 2},
       {"not a date", With("<F>2020-01-01</F>", "<F>2020-13-01</F>"),
        L"element F: wartość \"2020-13-01\" nie jest poprawną datą (RRRR-MM-DD)", 2},
-      // Said where its start tag is.
-      {"missing child", Statement(""), L"element R: brakuje wymaganego elementu A", 1},
+      {"missing child", "<R xmlns='urn:v'></R>", L"element R: brakuje wymaganego elementu A", 1},
       {"child missing between", With("<B>x</B>", ""),
        L"element C: element nie jest dozwolony w tym miejscu (oczekiwany: B)", 2},
       {"unknown child", Statement(kValid + "<Z/>"),
@@ -163,6 +162,10 @@ TEST(MsxmlReasons, EachClassOfBadInputIsNamedInPolish) {
        L"element H, atrybut q: atrybut nie jest dozwolony", 2},
       {"text among elements", Statement(kValid + "<H k='1'>t<I/></H>"),
        L"element H: element może zawierać tylko elementy, bez tekstu", 2},
+      {"a fixed value of another", "<R xmlns='urn:v' w='1-0'>" + kValid + "</R>",
+       L"element R, atrybut w: wartość różni się od wartości stałej, którą wymaga schemat", 1},
+      {"an attribute's value not of its type", Statement(kValid + "<H k='x'><I/></H>"),
+       L"element H, atrybut k: wartość \"x\" nie jest poprawną liczbą całkowitą", 2},
       {"foreign root", "<Q xmlns='urn:v'/>", L"element Q: schematy formularza nie przewidują takiego elementu głównego",
        1},
   };
