@@ -667,7 +667,7 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
     const XmlDefSprawozdanie* def = OwnDefinition();
     long line = 0, column = 0;
     hr = def ? StatementXml::ValidateXml(*def, xml, why, &line, &column) : ValidateXml(this, xml, why);
-    // Said in the person's terms: the part, the element and why; libxml2's words below.
+    // Said in the person's terms: the part, the element and why.
     if (hr == ESF_E_XML_INVALID && def) why = DescribeStatementProblem(*def, xml, why, line, column);
     if (hr == ESF_E_XML_INVALID) {
       std::string note;

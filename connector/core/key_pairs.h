@@ -38,7 +38,7 @@ struct KeyPairEntry {
   std::string subject;     // the certificate's common name
   std::string issuer;      // the issuer's common name
   std::string validTo;     // "YYYY-MM-DD"
-  std::string unreadable;  // why a key file of the folder cannot be read at all (OpenSSL's reason); "" if it can
+  std::string unreadable;  // why a key file of the folder cannot be read at all (OpenSslReason); "" if it can
 };
 
 // Asks for the password of a key file; false when none is given. The password never leaves memory and
