@@ -160,7 +160,7 @@ int main(int argc, char** argv) {
   ERR_clear_error();
   esf::gateway::LimitedServer server(cert.c_str(), key.c_str(), limits);
   if (!server.is_valid()) {
-    const std::string reason = esf::connector::OpenSslReason();
+    const std::string reason = esf::connector::OpenSslLibraryText();
     std::cerr << "esf-gateway: the certificate or key cannot be used" << (reason.empty() ? "" : ": " + reason) << "\n";
     return 1;
   }

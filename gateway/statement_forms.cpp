@@ -6,6 +6,7 @@
 #include "platform/atl/atlbase.h"
 #include "platform/base/resource.h"
 #include "platform/com/comdef.h"
+#include "platform/msxml/xml_reasons.h"
 #include "platform/msxml/xsd_catalog.h"
 
 namespace esf::gateway {
@@ -91,7 +92,7 @@ bool CheckPublishedForm(const std::string& statement, std::string* formCode, std
   if (unchecked) *unchecked = false;
   // A form whose root element the statement does not have says only that.
   const auto foreignRoot = [](const std::string& why) {
-    return why.find("No matching global declaration") != std::string::npos;
+    return why.find(esf_msxml::kForeignRootReason) != std::string::npos;
   };
   std::string reason;
   for (const PublishedForm& form : kPublishedForms) {

@@ -558,7 +558,11 @@ HRESULT CCoSprawozdanieFinHeader::SprawdzDane(VARIANT* bytes, BSTR* reason) {
     const std::string_view xml(reinterpret_cast<const char*>(data), size);
     if (ApprovalValidated({xml})) return S_OK;
     std::string errorText;
-    hr = ValidateXml(this, xml, errorText);
+    // Named as the approval names it: the part, the element and why.
+    const XmlDefSprawozdanie* def = OwnDefinition();
+    long line = 0, column = 0;
+    hr = def ? StatementXml::ValidateXml(*def, xml, errorText, &line, &column) : ValidateXml(this, xml, errorText);
+    if (hr == ESF_E_XML_INVALID && def) errorText = DescribeStatementProblem(*def, xml, errorText, line, column);
     if (hr == ESF_E_XML_INVALID) *reason = SysAllocString(_com_util::FromUtf8(errorText).c_str());
     return hr;
   });
@@ -663,7 +667,7 @@ HRESULT CCoSprawozdanieFinHeader::put_StatusZatwierdzenia(VARIANT_BOOL newVal) {
     const XmlDefSprawozdanie* def = OwnDefinition();
     long line = 0, column = 0;
     hr = def ? StatementXml::ValidateXml(*def, xml, why, &line, &column) : ValidateXml(this, xml, why);
-    // Said in the person's terms: the part, the element and why; libxml2's words below.
+    // Said in the person's terms: the part, the element and why.
     if (hr == ESF_E_XML_INVALID && def) why = DescribeStatementProblem(*def, xml, why, line, column);
     if (hr == ESF_E_XML_INVALID) {
       std::string note;

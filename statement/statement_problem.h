@@ -1,5 +1,5 @@
 // Where a statement that the parser or the schemas refused goes wrong, said to the person who approves
-// it: the part, the element in it and the reason in Polish, from the place and text libxml2 reported.
+// it: the part, the element in it and the reason, from the place and the reason the XML layer reported.
 #pragma once
 
 #include <string>
@@ -14,7 +14,7 @@
 // opened on the line.
 std::vector<std::string> ElementPathAt(std::string_view xml, long line, long column, std::string_view localName);
 
-// "Część "Wprowadzenie", element P_1/P_1E: wartość nie ma postaci wymaganej przez schemat." and the
-// reported text below it; the reported text alone when the place cannot be told.
+// "Część "Wprowadzenie", element P_1/P_1E: wartość "12" nie ma postaci wymaganej przez schemat."; the
+// reported reason as it is when the place cannot be told.
 std::string DescribeStatementProblem(const XmlDefSprawozdanie& definition, std::string_view xml,
                                      const std::string& reported, long line, long column);

@@ -288,12 +288,18 @@ std::string RootStartTag(const Import& in) {
   return S_OK;
 }
 
+// Where in the file the schemas refused it.
+std::string WithLine(const std::string& invalid, long line) {
+  return invalid.empty() || line <= 0 ? invalid : invalid + " (linia " + std::to_string(line) + ")";
+}
+
 // A scanned file's parse: with its schemas when they are set on the document, only for its form otherwise.
 [[nodiscard]] HRESULT ParseStreamed(Import& in, HRESULT& validity, std::string& invalid) {
   std::string why;
-  long line = 0, position = 0;
-  if (!ValidateBytes(in.dom, in.bytes, validity, invalid, why, &line, &position, nullptr, nullptr, true))
+  long line = 0, position = 0, invalidLine = 0;
+  if (!ValidateBytes(in.dom, in.bytes, validity, invalid, why, &line, &position, &invalidLine, nullptr, true))
     return NotWellFormed(in, why, line, position);
+  invalid = WithLine(invalid, invalidLine);
   return S_OK;
 }
 
@@ -317,7 +323,8 @@ std::string RootStartTag(const Import& in) {
   } else if (SUCCEEDED(hr)) {
     CComPtr<IXMLDOMParseError> error;
     hr = in.dom->validate(&error);
-    if (hr == S_FALSE && error) in.validationError = ParseErrorText(error, nullptr, nullptr);
+    long line = 0;
+    if (hr == S_FALSE && error) in.validationError = WithLine(ParseErrorText(error, &line, nullptr), line);
   }
   if (set && hr != S_OK && in.validationError.empty()) in.validationError = "Nie można sprawdzić pliku ze schematem.";
   in.dom.Release();

@@ -424,22 +424,6 @@ std::string Refused(const std::string& file, int attempt) {
 
 }  // namespace
 
-std::string OpenSslReason() {
-  const unsigned long first = ERR_get_error();
-  ERR_clear_error();
-  if (!first) return std::string();
-  // A system call's failure (a file that cannot be opened) in the system's words.
-  if (ERR_SYSTEM_ERROR(first)) return std::strerror(int(ERR_GET_REASON(first)));
-  char text[256];
-  ERR_error_string_n(first, text, sizeof text);
-  // "error:CODE:library:function:reason": the reason, and the library that gave it.
-  const std::string whole = text;
-  const char* reason = ERR_reason_error_string(first);
-  const char* library = ERR_lib_error_string(first);
-  if (!reason) return whole;
-  return std::string(reason) + (library ? " (" + std::string(library) + ")" : std::string());
-}
-
 std::string PemReadFailure() {
   const unsigned long last = ERR_peek_last_error();
   if (ERR_GET_LIB(last) == ERR_LIB_PEM && ERR_GET_REASON(last) == PEM_R_NO_START_LINE) ERR_clear_error();

@@ -38,7 +38,7 @@ struct KeyPairEntry {
   std::string subject;     // the certificate's common name
   std::string issuer;      // the issuer's common name
   std::string validTo;     // "YYYY-MM-DD"
-  std::string unreadable;  // why a key file of the folder cannot be read at all (OpenSSL's reason); "" if it can
+  std::string unreadable;  // why a key file of the folder cannot be read at all (OpenSslReason); "" if it can
 };
 
 // Asks for the password of a key file; false when none is given. The password never leaves memory and
@@ -68,9 +68,11 @@ void KeepChosenKey(const std::string& folder, const std::string& thumbprint, con
 // Takes the kept choice when it is the one of that folder and thumbprint.
 bool TakeChosenKey(const std::string& folder, const std::string& thumbprint, ChosenKey* chosen);
 
-// OpenSSL's own reason for the failure of the call just made, from its error queue, which this empties: its
-// first entry (the cause; what follows tells where it was noticed); "" when the queue holds none.
+// Why the call just made failed, said for a person, from OpenSSL's error queue, which this empties: its first
+// entry (the cause; what follows tells where it was noticed); "" when the queue holds none.
 std::string OpenSslReason();
+// The same in OpenSSL's own words, for an operator's console and logs.
+std::string OpenSslLibraryText();
 // After PEM reads that stopped: "" when the last stopped at the end of the text (no further block), else
 // OpenSSL's reason why a block could not be read. Empties the queue.
 std::string PemReadFailure();

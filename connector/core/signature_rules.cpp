@@ -504,10 +504,10 @@ X509Ptr SignerOf(xmlNodePtr signature, std::vector<X509Ptr>* others, std::string
     return nullptr;
   }
   // The value may be whole while what it signs has no canonical form (a namespace that is a relative
-  // reference): that is the reason, in libxml2's words.
+  // reference): that is the reason, as libxml2 gave it.
   BeginXmlSecCall();
   if (!CanonicalSignedInfo(info, &canonical)) {
-    const std::string why = FirstXmlSecRecord();
+    const std::string why = FirstXmlReason();
     *problem = "jest uszkodzony: jego podpisanych informacji nie można zapisać w postaci kanonicznej" +
                (why.empty() ? std::string(".") : " (" + why + ").");
     return nullptr;

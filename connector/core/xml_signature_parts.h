@@ -33,8 +33,8 @@ void ClearXmlSecFailure();
 void BeginXmlSecCall();
 // "call: xmlsec's first reason" from the records since the last BeginXmlSecCall.
 std::string XmlSecReason(const char* call);
-// The first of those records (xmlsec's or libxml2's), "" with none.
-std::string FirstXmlSecRecord();
+// libxml2's first error since then, said for a person; "" with none.
+std::string FirstXmlReason();
 // The operation failed at call (or for the reason given): TakeXmlSecFailure names it.
 void NoteXmlSecFailure(const char* call);
 void NoteXmlSecFailure(const std::string& reason);

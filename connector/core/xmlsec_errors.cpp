@@ -10,6 +10,7 @@
 
 #include "connector/core/xml_signature.h"
 #include "connector/core/xml_signature_parts.h"
+#include "platform/msxml/xml_reasons.h"
 
 namespace esf::connector {
 namespace {
@@ -19,6 +20,7 @@ constexpr size_t kMaxRecords = 8;
 
 thread_local std::vector<std::string> t_records;
 thread_local std::string t_failure;
+thread_local std::string t_xmlReason;  // libxml2's first error, in a person's words
 
 std::string ReasonText(int reason) {
   for (xmlSecSize i = 0; xmlSecErrorsGetMsg(i); ++i)
@@ -43,6 +45,7 @@ void Collect(const char* /*file*/, int /*line*/, const char* func, const char* e
 // to stderr as lines of their own: they are the records' first reason instead, in one line.
 void CollectLibxml(void* /*context*/, xmlErrorPtr error) {
   if (!error || error->level < XML_ERR_ERROR || t_records.size() >= kMaxRecords) return;
+  if (t_xmlReason.empty()) t_xmlReason = esf_msxml::PolishXmlReason(*error);
   std::string text = error->message ? error->message : "error " + std::to_string(error->code);
   while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
   // Some of its messages end with a detail it did not have.
@@ -67,12 +70,14 @@ void CollectXmlSecErrors() {
 
 void ClearXmlSecFailure() {
   t_records.clear();
+  t_xmlReason.clear();
   t_failure.clear();
   CollectOnThisThread();
 }
 
 void BeginXmlSecCall() {
   t_records.clear();
+  t_xmlReason.clear();
   CollectOnThisThread();
 }
 
@@ -80,7 +85,7 @@ std::string XmlSecReason(const char* call) {
   return std::string(call) + ": " + (t_records.empty() ? std::string("xmlsec gave no reason") : t_records.front());
 }
 
-std::string FirstXmlSecRecord() { return t_records.empty() ? std::string() : t_records.front(); }
+std::string FirstXmlReason() { return t_xmlReason; }
 
 void NoteXmlSecFailure(const char* call) { t_failure = XmlSecReason(call); }
 void NoteXmlSecFailure(const std::string& reason) { t_failure = reason; }
@@ -89,6 +94,7 @@ std::string TakeXmlSecFailure() {
   std::string failure;
   failure.swap(t_failure);
   t_records.clear();
+  t_xmlReason.clear();
   return failure;
 }
 

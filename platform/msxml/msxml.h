@@ -26,7 +26,7 @@
 // The deepest nesting of elements any reader of a document takes (libxml2's own limit for documents that
 // are not huge): whatever walks a document's tree recursively never meets a deeper one.
 inline constexpr int kXmlMaxDepth = 256;
-inline constexpr char kXmlTooDeepText[] = "Excessive depth in document: more than 256 levels.";
+inline constexpr char kXmlTooDeepText[] = "dokument ma więcej niż 256 poziomów zagnieżdżonych elementów";
 
 enum DOMNodeType {
   NODE_INVALID = 0,

@@ -525,7 +525,7 @@ class Document final : public NodeImpl<IXMLDOMDocument2, CComAlso<IXMLDOMDocumen
       // The system's cause is named as such (a full disk, a file-size limit): the user can act on it, unlike
       // the library's bare write fault.
       std::string text = cause != 0 || !sink.has ? CannotSaveText(path, cause, encoding)
-                                                 : "Nie można zapisać dokumentu: " + sink.message;
+                                                 : "Nie można zapisać dokumentu: " + sink.reason + ".";
       return ComSetErrorInfo(STG_E_WRITEFAULT, FromUtf8(text.data(), text.size()).c_str(), IID_IXMLDOMDocument);
     }
     return S_OK;

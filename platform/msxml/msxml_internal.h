@@ -42,8 +42,9 @@ struct ErrorRecord {
 // Collects the first error libxml2 reports (warnings are ignored).
 struct ErrorSink {
   bool has = false;
-  int code = 0;  // libxml2's error number
-  std::string message;
+  int code = 0;         // libxml2's error number
+  std::string message;  // libxml2's own words, for a log
+  std::string reason;   // the same said for a person (PolishXmlReason)
   int line = 0;
   int column = 0;
   static void Handler(void* sink, xmlErrorPtr error);

@@ -14,6 +14,7 @@
 
 #include "platform/base/stop_flag.h"
 #include "platform/msxml/msxml_internal.h"
+#include "platform/msxml/xml_reasons.h"
 
 namespace esf_msxml {
 
@@ -33,6 +34,7 @@ void ErrorSink::Handler(void* context, xmlErrorPtr error) {
   sink->has = true;
   sink->code = error->code;
   sink->message = error->message ? error->message : "XML error";
+  sink->reason = PolishXmlReason(*error);
   while (!sink->message.empty() &&
          (sink->message.back() == '\n' || sink->message.back() == '\r' || sink->message.back() == ' '))
     sink->message.pop_back();
@@ -132,11 +134,13 @@ void Refuse(xmlParserCtxtPtr ctxt, ParseState* state, std::string text) {
 void GuardedInternalSubset(void* ctx, const xmlChar* name, const xmlChar* externalId, const xmlChar* systemId) {
   auto ctxt = static_cast<xmlParserCtxtPtr>(ctx);
   auto* state = static_cast<ParseState*>(ctxt->_private);
-  if (state->prohibitDTD) return Refuse(ctxt, state, "DTD is prohibited.");
+  if (state->prohibitDTD)
+    return Refuse(ctxt, state, "dokument zawiera deklarację typu dokumentu (DOCTYPE), której plik nie może mieć");
   if (externalId || systemId) {
     std::string where = systemId ? reinterpret_cast<const char*>(systemId) : reinterpret_cast<const char*>(externalId);
-    return Refuse(ctxt, state,
-                  "The document type declaration refers to an outside document (" + where + "), which is not loaded.");
+    return Refuse(
+        ctxt, state,
+        "deklaracja typu dokumentu odwołuje się do dokumentu zewnętrznego (" + where + "), którego się nie wczytuje");
   }
   xmlSAX2InternalSubset(ctx, name, externalId, systemId);
 }
@@ -198,12 +202,12 @@ constexpr size_t kEntityExpansionBudget = 10'000'000;
       xmlEntityPtr entity = xmlGetDocEntity(doc, n->name);
       std::string name = reinterpret_cast<const char*>(n->name);
       if (!entity || entity->etype != XML_INTERNAL_GENERAL_ENTITY) {
-        *error = "The entity &" + name + "; is not an internal entity of the document and is not read.";
+        *error = "encja &" + name + "; nie jest zdefiniowana w samym dokumencie, więc się jej nie wczytuje";
         return false;
       }
       size_t cost = size_t(entity->length > 0 ? entity->length : 0) + 1;
       if (cost > budget) {
-        *error = "Entity expansion exceeds the limit of " + std::to_string(kEntityExpansionBudget) + " characters.";
+        *error = "encje dokumentu rozwijają się w więcej niż " + std::to_string(kEntityExpansionBudget) + " znaków";
         return false;
       }
       budget -= cost;
@@ -220,7 +224,7 @@ constexpr size_t kEntityExpansionBudget = 10'000'000;
           // The copy is still ours, as are those after it.
           xmlFreeNode(copies);
           xmlFreeNodeList(next);
-          *error = "An entity's text cannot be put in its place (xmlAddPrevSibling).";
+          *error = "nie można wstawić tekstu encji w jej miejsce (brak pamięci)";
           return false;
         }
         if (!first) first = placed;
@@ -429,7 +433,7 @@ class Feeder {
     if (failed_ || foreignRoot_) return false;
     if (StopRequested()) {
       failed_ = state_.refused = true;
-      state_.refusal = "The reading was stopped: its time ran out.";
+      state_.refusal = "odczyt przerwano: skończył się czas na niego";
       return false;
     }
     // A byte-order mark is no content; it can only stand first.
@@ -516,20 +520,19 @@ class Feeder {
       } else {
         error->code = XML_E_NOT_WELL_FORMED;
         if (sink_.has) {
-          error->reason = FromUtf8(sink_.message.data(), sink_.message.size());
+          error->reason = FromUtf8(sink_.reason.data(), sink_.reason.size());
           error->line = sink_.line;
           error->linepos = sink_.column;
         }
-        // Fed in chunks, libxml2 names an empty input "extra content" and text that is no markup "empty";
-        // its whole-document parser's words say what is wrong.
+        // Fed in chunks, libxml2 names an empty input "extra content" and text that is no markup "empty".
         const bool noElement = !state_.sawElement && (!sink_.has || sink_.code == XML_ERR_DOCUMENT_EMPTY ||
                                                       sink_.code == XML_ERR_DOCUMENT_END);
         if (noElement) {
-          error->reason = content_ ? L"Start tag expected, '<' not found" : L"Document is empty";
+          error->reason = content_ ? L"plik nie zawiera znaczników XML" : L"plik jest pusty";
         } else if (sink_.has && sink_.code == XML_ERR_DOCUMENT_END && ctxt_ && ctxt_->nameNr > 0 && ctxt_->name) {
           // Input that ends inside an element was cut short; there is no content after its end.
           const std::string name = reinterpret_cast<const char*>(ctxt_->name);
-          error->reason = L"Premature end of data in tag " + FromUtf8(name.data(), name.size());
+          error->reason = L"plik urywa się przed końcem elementu " + FromUtf8(name.data(), name.size());
         }
       }
     }
@@ -597,7 +600,7 @@ class Feeder {
     if (!plug_) {
       failed_ = true;
       state_.refused = true;
-      state_.refusal = "The validator cannot be set up.";
+      state_.refusal = "nie można uruchomić sprawdzania ze schematem (brak pamięci)";
       return false;
     }
     join_.validator = *ctxt_->sax;
@@ -635,7 +638,7 @@ class Feeder {
     return !failed_ && !foreignRoot_;
   }
   std::string TooLargeText() const {
-    return "The document is larger than the limit of " + std::to_string(cap_ / 1024) + " KB (MaxXMLSize).";
+    return "dokument jest większy niż dopuszczalne " + std::to_string(cap_ / 1024) + " KB (ustawienie MaxXMLSize)";
   }
 
   const char* url_;
@@ -691,7 +694,7 @@ namespace {
     struct stat st {};
     if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
       if (fd >= 0) ::close(fd);
-      feeder.FailIo(error, std::string("The file cannot be read: ") + source.path);
+      feeder.FailIo(error, std::string("nie można odczytać pliku ") + source.path);
       return false;
     }
     if (feeder.TooLarge(uint64_t(st.st_size))) {
@@ -704,7 +707,7 @@ namespace {
       ssize_t n = ::read(fd, buffer.get(), kChunk);
       if (n < 0) {
         ::close(fd);
-        feeder.FailIo(error, std::string("Reading the file failed: ") + source.path);
+        feeder.FailIo(error, std::string("odczyt pliku ") + source.path + " nie powiódł się");
         return false;
       }
       if (n == 0 || !feeder.Feed(buffer.get(), size_t(n))) break;
@@ -758,7 +761,7 @@ std::shared_ptr<Tree> ParseSafely(const ParseSource& source, const SafeParseOpti
   ErrorRecord record;
   auto tree = ParseXml(source, options, &record);
   if (tree && tree->doc && xmlDocGetRootElement(tree->doc)) return tree;
-  if (reason) *reason = record.reason;
+  if (reason) *reason = record.line > 0 ? record.reason + L" w wierszu " + std::to_wstring(record.line) : record.reason;
   return nullptr;
 }
 }  // namespace

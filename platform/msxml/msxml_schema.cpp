@@ -308,8 +308,7 @@ bool ValidateAgainst(const CompiledSchema& schema, xmlDocPtr doc, ErrorRecord* e
 ErrorRecord ErrorSink::SchemaInvalid() const {
   ErrorRecord record;
   record.code = XML_E_SCHEMA_INVALID;
-  record.reason =
-      has ? FromUtf8(message.data(), message.size()) : std::wstring(L"The document does not satisfy the schemas.");
+  record.reason = has ? FromUtf8(reason.data(), reason.size()) : std::wstring(L"dokument nie jest zgodny ze schematem");
   record.line = line;
   record.linepos = column;
   return record;

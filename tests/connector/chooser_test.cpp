@@ -8,6 +8,7 @@
 #include "tests/connector/connector_fixture.h"
 #include "tests/connector/outside_signing.h"
 #include "tests/connector/signature_listing.h"
+#include "tests/library_words.h"
 
 namespace connector_test {
 namespace {
@@ -154,7 +155,7 @@ TEST_F(ConnectorTest, TheKeyFileChosenSignsWhateverOtherFileHoldsItsCertificate)
 // A key file that is no PKCS#12 any more (cut short, or text under its name) is listed by the chooser with
 // OpenSSL's reason instead of left out without a word, and choosing it says that reason; the others are
 // offered as before.
-TEST_F(ConnectorTest, ADamagedKeyFileIsListedAndRefusedWithOpenSslsReason) {
+TEST_F(ConnectorTest, ADamagedKeyFileIsListedAndRefusedWithItsReason) {
   const std::string keys = folder + "/klucze";
   std::filesystem::create_directory(keys);
   std::filesystem::copy_file(Pki().keyFolder + "/piotr.p12", keys + "/piotr.p12");
@@ -172,6 +173,7 @@ TEST_F(ConnectorTest, ADamagedKeyFileIsListedAndRefusedWithOpenSslsReason) {
     ASSERT_EQ(said.rfind(lead, 0), 0u) << said;
     const std::string reason = said.substr(lead.size(), said.size() - lead.size() - 1);
     EXPECT_FALSE(reason.empty());
+    EXPECT_EQ("", esf_test::LibraryEnglish(reason)) << reason;
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[size_t(chosen)], file + " (plik uszkodzony: " + reason + ")");
     EXPECT_EQ(items[1], "piotr.p12 (certyfikat chroniony hasłem)");

@@ -197,10 +197,9 @@ TEST_F(EsfRoadTest, ASignedFileWithARelativeNamespaceIsRefusedInEsfsOwnLines) {
   WriteFile(file, relative);
   EXPECT_EQ(1, Esf({"import-signed", "1", file, "--dialog", "26259:ok", "--answer", "yes"})) << output_;
   EXPECT_EQ("", Sending());
-  // libxml2's reason inside esf's line, and no line of libxml2's own.
+  // libxml2's reason said in esf's line, and no line of libxml2's own.
   EXPECT_NE(output_.find("\nesf: import-signed: Podpis Podpis-1 (Anna Nowak) jest uszkodzony: jego podpisanych "
-                         "informacji nie można zapisać w postaci kanonicznej (libxml2: Relative namespace UR is "
-                         "invalid here).\n"),
+                         "informacji nie można zapisać w postaci kanonicznej (przestrzeń nazw ma adres względny).\n"),
             std::string::npos)
       << output_;
   const std::string lines = "\n" + output_;

@@ -152,7 +152,7 @@ TEST(GatewayLimits, FilesItCannotUseAreRefusedWithOpenSslsReason) {
       {"a broken authority after a good one", pki.serverCert, pki.serverKey, authorities,
        "esf-gateway: Nie można odczytać zaufanych wystawców certyfikatów podpisu z pliku " + authorities +
            ". Certyfikatu nr 2 w pliku nie można odczytać: ",
-       "(asn1"},
+       "dane są uszkodzone: nie mają postaci ASN.1 (DER)."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -13,6 +13,7 @@
 #include "platform/base/clock.h"
 #include "tests/connector/connector_fixture.h"
 #include "tests/connector/outside_signing.h"
+#include "tests/library_words.h"
 
 namespace connector_test {
 namespace {
@@ -462,6 +463,8 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
   cases.push_back({"a document of no published form", Packed(SignedAtTheEnd(foreign, anna)), 422, noForm});
   cases.push_back({"a statement its form's schemas refuse",
                    Packed(SignedAtTheEnd(ReplaceFirst(ReadFile(statement), ">100.00<", ">sto<"), anna)), 422, noForm});
+  cases.push_back({"a statement not well-formed", Packed(ReplaceFirst(ReadFile(signedFile), "Żółty Dąb", "&bogus;")),
+                   422, noForm + "nieznana encja &bogus; w elemencie NazwaFirmy"});
   for (size_t i = 0; i < cases.size(); ++i) {
     const Case& c = cases[i];
     SCOPED_TRACE(c.what);
@@ -473,6 +476,7 @@ TEST_F(SendingTest, GatewayRefusesPackagesItCannotTrust) {
     if (!forgeryOfNoForm) {
       EXPECT_EQ(answer.description.rfind(c.reason, 0), 0u) << answer.description;
     }
+    EXPECT_EQ("", esf_test::LibraryEnglish(answer.description)) << answer.description;
     EXPECT_EQ(answer.reference, "");
   }
   // The same signer's signature made elsewhere is taken.

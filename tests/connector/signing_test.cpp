@@ -14,6 +14,7 @@
 #include "tests/clock_pin.h"
 #include "tests/connector/connector_fixture.h"
 #include "tests/connector/outside_signing.h"
+#include "tests/library_words.h"
 
 namespace connector_test {
 namespace {
@@ -230,6 +231,14 @@ TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
       {"a document type declaration",
        Replace(good, "<tns:JednostkaMikro ", "<!DOCTYPE x [<!ENTITY e \"e\">]><tns:JednostkaMikro "),
        "Plik podpisany nie jest poprawnym dokumentem XML"},
+      // What the parser refuses is said in Polish, with the line.
+      {"an undeclared prefix", Replace(good, "<xades:SigningTime>", "<q:X/><xades:SigningTime>"),
+       "Plik podpisany nie jest poprawnym dokumentem XML: prefiks przestrzeni nazw q elementu X nie jest "
+       "zadeklarowany w wierszu "},
+      {"an unknown entity", Replace(good, "Żółty Dąb", "&bogus;"),
+       "Plik podpisany nie jest poprawnym dokumentem XML: nieznana encja &bogus; w elemencie "},
+      {"a file cut short", good.substr(0, good.find("Żółty Dąb")),
+       "Plik podpisany nie jest poprawnym dokumentem XML: plik urywa się przed końcem elementu "},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,6 +246,7 @@ TEST_F(ConnectorTest, RefusesWhatWasChangedAfterSigningWithTheReason) {
     log->lines.clear();
     EXPECT_LT(Validate(signedFile, statement), 0);
     EXPECT_EQ(log->Last().rfind(c.reason, 0), 0u) << log->Last();
+    EXPECT_EQ("", esf_test::LibraryEnglish(log->Last())) << log->Last();
   }
 }
 

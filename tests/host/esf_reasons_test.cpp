@@ -136,9 +136,7 @@ TEST_F(EsfReasonsTest, TheFirstLineIsWhyTheCommandDidNothing) {
        {},
        "",
        {"import", badImport},
-       "esf: import: \"Błąd walidacji xml'a: Element "
-       "'{http://www.mf.gov.pl/schematy/SF/DefinicjeTypySprawozdaniaFinansowe/2018/07/09/JednostkaInnaWZlotych}"
-       "Nieznany': This element is not expected."},
+       "esf: import: \"Błąd walidacji xml'a: element Nieznany: element nie jest dozwolony w tym miejscu"},
       {"a column the database lost",
        {},
        "ALTER TABLE es_SprawozdanieFinNaglowek RENAME COLUMN sfn_Nazwa TO sfn_Inna",

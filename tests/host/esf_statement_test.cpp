@@ -118,7 +118,7 @@ TEST_F(EsfStatementTest, TheApprovalNamesThePartAndElementAnErrorIsAbout) {
   EXPECT_EQ(1, Run({"approve", "1", "--date", "2023-03-31", "--answer", "yes"}));
   const std::string out = out_.str();
   EXPECT_NE(std::string::npos, out.find("Część \"Bilans\", element Aktywa/")) << out;
-  EXPECT_NE(std::string::npos, out.find("/NazwaPozycji: tekst jest za długi.")) << out;
+  EXPECT_NE(std::string::npos, out.find("/NazwaPozycji: tekst jest za długi (długość 251, najwięcej 250).")) << out;
   EXPECT_EQ(std::string::npos, out.find("P_ID_9/PozycjaUzytkownika/NazwaPozycji")) << out;
 }
 

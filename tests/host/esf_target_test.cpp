@@ -170,7 +170,8 @@ TEST_F(EsfTargetTest, ACommandWhoseTargetIsMissingOrRefusedStoresNothingAndSaysW
       {"approval after the schema",
        State::kImported,
        {"approve", "1", "--date", "2100-01-01", "--answer", "yes"},
-       "esf: approve: Błąd walidacji xml'a: Element Naglowek, element DataSporzadzenia: wartość jest większa"},
+       "esf: approve: Błąd walidacji xml'a: Element Naglowek, element DataSporzadzenia: wartość 2100-01-01 jest "
+       "większa"},
       {"compute again", State::kImported, {"compute", "1", "0"}, "esf: compute: "},
       {"delete approved",
        State::kApproved,

@@ -461,7 +461,7 @@ TEST_F(SendingRoad, AStatementItsSchemasRefuseIsNotSigned) {
   EXPECT_EQ(S_FALSE, OpenSignatures(s));
   ExpectNoScriptErrors();
   EXPECT_EQ(0u, tip.find("e-Sprawozdanie nie jest zgodne ze schematem swojego formularza: ")) << tip;
-  EXPECT_NE(std::string::npos, tip.find("Missing child element")) << tip;
+  EXPECT_NE(std::string::npos, tip.find("brakuje wymaganego elementu WprowadzenieDoSprawozdaniaFinansowego")) << tip;
   EXPECT_EQ("", Bytes(header, L"sfw_XMLPodpisany"));
   EXPECT_EQ(0, Chooser().choices);
 }

@@ -74,9 +74,9 @@ TEST(HostileImport, FilesThatReadOtherwiseElsewhereOrTooDeepAreRefused) {
   };
   const Case cases[] = {
       // Every reader recursing once a level would run out of stack long before the end of these.
-      {"30,000 levels in the header", Filing(Nested(30000)), "more than 256 levels"},
-      {"258 levels in the header", Filing(Nested(256)), "more than 256 levels"},
-      {"30,000 levels after the parts", Filing("", Nested(30000)), "more than 256 levels"},
+      {"30,000 levels in the header", Filing(Nested(30000)), kXmlTooDeepText},
+      {"258 levels in the header", Filing(Nested(256)), kXmlTooDeepText},
+      {"30,000 levels after the parts", Filing("", Nested(30000)), kXmlTooDeepText},
       // UTF-8 bytes that every other reader reads as other characters, or not at all.
       {"UTF-8 under US-ASCII", Declared(filing, "US-ASCII"), "deklaruje kodowanie us-ascii"},
       {"UTF-8 under ISO-8859-1", Declared(filing, "ISO-8859-1"), "deklaruje kodowanie iso-8859-1"},

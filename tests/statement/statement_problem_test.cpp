@@ -1,5 +1,5 @@
 // A statement the parser or the schemas refused is described by its part, the element in it and the
-// reason in Polish, found from the place libxml2 reported.
+// reason the XML layer gave, found from the place it reported.
 #include "statement/statement_problem.h"
 
 #include <gtest/gtest.h>
@@ -30,28 +30,29 @@ TEST(StatementProblem, NamesThePartTheElementAndTheReason) {
     std::string described;  // its first line
   };
   const Case cases[] = {
-      {"PCDATA invalid Char value 1\n", 6, 13,
+      {"tekst zawiera znak U+0001, którego nie można zapisać w pliku XML", 6, 13,
        "Część \"Wprowadzenie\", element P_1/P_1E: tekst zawiera znak U+0001, którego nie można zapisać w pliku XML."},
-      {"Element '{t}P_1E': [facet 'pattern'] The value '12' is not accepted by the pattern '\\d{10}'.\n", 6, 0,
-       "Część \"Wprowadzenie\", element P_1/P_1E: wartość nie ma postaci wymaganej przez schemat."},
-      {"Element '{t}P_1': Missing child element(s). Expected is ( {t}P_1D ).\n", 4, 0,
+      {"element P_1E: wartość \"12\" nie ma postaci wymaganej przez schemat", 6, 0,
+       "Część \"Wprowadzenie\", element P_1/P_1E: wartość \"12\" nie ma postaci wymaganej przez schemat."},
+      {"element P_1: brakuje wymaganego elementu P_1D", 4, 0,
        "Część \"Wprowadzenie\", element P_1: brakuje wymaganego elementu P_1D."},
       // Several elements on one line: the one the schemas name.
-      {"Element '{t}KwotaA': 'x' is not a valid value of the atomic type.\n", 9, 0,
-       "Część \"Bilans\", element Aktywa/KwotaA: niepoprawna wartość."},
-      {"Element '{t}KodSprawozdania': This element is not expected. Expected is ( {t}WariantSprawozdania ).\n", 2, 0,
+      {"element KwotaA: wartość \"x\" nie jest poprawną liczbą dziesiętną", 9, 0,
+       "Część \"Bilans\", element Aktywa/KwotaA: wartość \"x\" nie jest poprawną liczbą dziesiętną."},
+      {"element KodSprawozdania: element nie jest dozwolony w tym miejscu (oczekiwany: WariantSprawozdania)", 2, 0,
        "Element Naglowek, element KodSprawozdania: element nie jest dozwolony w tym miejscu (oczekiwany: "
        "WariantSprawozdania)."},
+      // An attribute stays named.
+      {"element P_1E, atrybut a: atrybut nie jest dozwolony", 6, 0,
+       "Część \"Wprowadzenie\", element P_1/P_1E: atrybut a: atrybut nie jest dozwolony."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.reported);
-    const std::string text = DescribeStatementProblem(*def, kStatement, c.reported, c.line, c.column);
-    EXPECT_EQ(text.substr(0, text.find('\n')), c.described);
-    // libxml2's own words stay below, for whoever looks further.
-    EXPECT_NE(text.find(std::string(c.reported).substr(0, 20)), std::string::npos);
+    EXPECT_EQ(DescribeStatementProblem(*def, kStatement, c.reported, c.line, c.column), c.described);
   }
-  // Without a place, the reported text as it was.
+  // Without a place, the reported text as it was; with a line but no element there, the line.
   EXPECT_EQ(DescribeStatementProblem(*def, kStatement, "anything", 0, 0), "anything");
+  EXPECT_EQ(DescribeStatementProblem(*def, kStatement, "anything", 40, 0), "anything (wiersz 40)");
 }
 
 // The column libxml2 gives for the place just after the occurrence-th text marker of a one-line statement:
@@ -89,7 +90,7 @@ TEST(StatementProblem, TheLineAndTheColumnNameTheElement) {
       "</dtsf:PozycjaUzytkownika></dtsf:P_ID_9>"
       "</tns:InformacjaDodatkowaDotyczacaPodatkuDochodowego></tns:DodatkoweInformacjeIObjasnieniaJednostkaInna>"
       "</tns:JednostkaInna>";
-  const std::string facet = "': [facet 'maxLength'] The value has a length of '251'.\n";
+  const std::string facet = ": tekst jest za długi (długość 251, najwięcej 250)";
   struct Case {
     const char* element;  // as libxml2 names it
     std::string after;    // the place: just after this tag
@@ -112,7 +113,7 @@ TEST(StatementProblem, TheLineAndTheColumnNameTheElement) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.after + " " + std::to_string(c.occurrence));
-    const std::string reported = std::string("Element '{d}") + c.element + facet;
+    const std::string reported = std::string("element ") + c.element + facet;
     const std::string text = DescribeStatementProblem(
         *def, xml, reported, 2, ColumnAfter(xml, c.after, c.occurrence) - ColumnAfter(xml, "\n", 1) + 1);
     EXPECT_EQ(text.substr(0, text.find(':')), c.described);

@@ -523,16 +523,16 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
     const char* name;
     std::string bytes;
     HRESULT hr;
-    const char* reason = nullptr;  // the parser's own words, when the text must carry them
+    const char* reason = nullptr;  // what the text must carry
   };
   const Case cases[] = {
-      {"not XML", "to nie jest XML", ESF_E_IMPORT_FILE, "Start tag expected, '<' not found"},
+      {"not XML", "to nie jest XML", ESF_E_IMPORT_FILE, "plik nie zawiera znaczników XML (linia 1"},
       {"cut short", ReadFile(DataPath("inna_12.xml")).substr(0, 2000), ESF_E_IMPORT_FILE,
-       "Couldn't find end of Start Tag"},
+       "znacznik elementu d nie jest zamknięty znakiem > (linia 41"},
       {"cut short after a tag", ReadFile(DataPath("inna_12.xml")).substr(0, 1000), ESF_E_IMPORT_FILE,
-       "Premature end of data"},
-      {"empty", "", ESF_E_IMPORT_FILE, "Document is empty"},
-      {"blanks only", "\xEF\xBB\xBF \n", ESF_E_IMPORT_FILE, "Document is empty"},
+       "plik urywa się przed końcem elementu NazwaFirmy (linia 13"},
+      {"empty", "", ESF_E_IMPORT_FILE, "plik jest pusty"},
+      {"blanks only", "\xEF\xBB\xBF \n", ESF_E_IMPORT_FILE, "plik jest pusty"},
       {"not UTF-8", "<?xml version=\"1.0\"?><a>\xB3\xF3\xBF</a>", ESF_E_IMPORT_FILE},
       // A surrogate written as UTF-8, and a sequence cut at the end after a run of ASCII.
       {"lone surrogate", "<?xml version=\"1.0\"?><a>\xED\xA0\x80</a>", ESF_E_IMPORT_FILE, "(bajt 24)"},
@@ -542,8 +542,9 @@ TEST(StatementXmlImport, BadInputIsRefusedAndChangesNothing) {
        "(bajt 1048577)"},
       {"external entity", withEntity, ESF_E_IMPORT_FILE},
       {"internal DTD", "<!DOCTYPE a [<!ENTITY l \"lol\"><!ENTITY l2 \"&l;&l;&l;\">]><a>&l2;</a>", ESF_E_IMPORT_FILE},
-      {"undefined entity in a part", undefinedEntity, ESF_E_IMPORT_FILE, "Entity 'bogus' not defined"},
-      {"unknown kind, malformed", unknownKindMalformed, ESF_E_IMPORT_FILE, "Entity 'bogus' not defined"},
+      {"undefined entity in a part", undefinedEntity, ESF_E_IMPORT_FILE,
+       "nieznana encja &bogus; w elemencie Opis (linia 79"},
+      {"unknown kind, malformed", unknownKindMalformed, ESF_E_IMPORT_FILE, "nieznana encja &bogus;"},
       {"unknown kind", unknownKind, ESF_E_IMPORT_FILE},
       {"unknown version", unknownVersion, ESF_E_IMPORT_FILE},
       {"another document", "<a:Faktura xmlns:a=\"urn:x\"><a:Naglowek/></a:Faktura>", ESF_E_IMPORT_FILE},

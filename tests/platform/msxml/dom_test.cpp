@@ -39,11 +39,11 @@ struct BadInput {
 
 TEST(MsxmlDocument, ParseErrorsCarryReasonLineAndPosition) {
   const BadInput cases[] = {
-      {L"<a><b></a>", 1, L"mismatch"},
-      {L"<a>\n  <b>\n  </c>\n</a>", 3, L"mismatch"},
-      {L"<a x='1' x='2'/>", 1, L"redefined"},
-      {L"<a xmlns:p='urn:p'><q:b/></a>", 1, L"Namespace prefix"},
-      {L"<a>&undefined;</a>", 1, L"not defined"},
+      {L"<a><b></a>", 1, L"znacznik końcowy </a> nie pasuje do elementu b otwartego w wierszu 1"},
+      {L"<a>\n  <b>\n  </c>\n</a>", 3, L"znacznik końcowy </c> nie pasuje do elementu b otwartego w wierszu 2"},
+      {L"<a x='1' x='2'/>", 1, L"atrybut x występuje dwa razy"},
+      {L"<a xmlns:p='urn:p'><q:b/></a>", 1, L"prefiks przestrzeni nazw q elementu b nie jest zadeklarowany"},
+      {L"<a>&undefined;</a>", 1, L"nieznana encja &undefined; w elemencie a"},
       {L"", 0, L""},
       {L"<?xml version='1.0'?>\n<!-- no root -->", 0, L""},
   };

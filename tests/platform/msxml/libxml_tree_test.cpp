@@ -20,6 +20,8 @@ std::shared_ptr<esf_msxml::Tree> Parse(const std::string& xml, const SafeParseOp
 }
 
 TEST(LibxmlTree, RefusesWhatTheDomRefuses) {
+  const std::wstring kDoctype =
+      L"dokument zawiera deklarację typu dokumentu (DOCTYPE), której plik nie może mieć w wierszu 1";
   SafeParseOptions small;
   small.maxKB = 1;
   struct Case {
@@ -28,10 +30,12 @@ TEST(LibxmlTree, RefusesWhatTheDomRefuses) {
     SafeParseOptions options;
     std::wstring reason;  // "" when any reason will do
   } cases[] = {
-      {"doctype", "<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a>", {}, L"DTD is prohibited."},
-      {"external entity", "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>", {}, L"DTD is prohibited."},
+      {"doctype", "<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a>", {}, kDoctype},
+      {"external entity", "<!DOCTYPE a SYSTEM \"file:///etc/passwd\"><a/>", {}, kDoctype},
       {"over the cap", "<a>" + std::string(2000, 'x') + "</a>", small,
-       L"The document is larger than the limit of 1 KB (MaxXMLSize)."},
+       L"dokument jest większy niż dopuszczalne 1 KB (ustawienie MaxXMLSize)"},
+      // The line the parser stopped at is named.
+      {"unknown entity", "<a>\n&x;</a>", {}, L"nieznana encja &x; w elemencie a w wierszu 2"},
       {"not well-formed", "<a><b></a>", {}, L""},
       {"empty", "", {}, L""},
   };
@@ -76,7 +80,7 @@ TEST(LibxmlTree, ReadsOnlyARegularFile) {
   EXPECT_STREQ(reinterpret_cast<const char*>(xmlDocGetRootElement(tree->doc)->name), "a");
   // A FIFO would block the reader: refused without opening it for reading.
   EXPECT_EQ(ParseFileSafely(fifo.c_str(), {}, &reason), nullptr);
-  EXPECT_EQ(reason, L"The file cannot be read: " + std::wstring(fifo.begin(), fifo.end()));
+  EXPECT_EQ(reason, L"nie można odczytać pliku " + std::wstring(fifo.begin(), fifo.end()));
 
   unlink(file.c_str());
   unlink(fifo.c_str());

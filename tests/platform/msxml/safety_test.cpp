@@ -60,7 +60,7 @@ class MsxmlSafety : public testing::Test {
 TEST_F(MsxmlSafety, DoctypeIsProhibitedByDefault) {
   auto results = LoadBoth(L"<!DOCTYPE a [<!ELEMENT a (#PCDATA)>]><a>x</a>");
   EXPECT_FALSE(results[0].ok);
-  EXPECT_EQ(results[0].reason, L"DTD is prohibited.");
+  EXPECT_EQ(results[0].reason, L"dokument zawiera deklarację typu dokumentu (DOCTYPE), której plik nie może mieć");
   EXPECT_EQ(results[0].line, 1);
   // Allowed, an internal subset that names nothing outside is kept.
   EXPECT_TRUE(results[1].ok);
@@ -87,7 +87,7 @@ TEST_F(MsxmlSafety, ExternalDtdIsRefused) {
       EXPECT_FALSE(r.ok);
       EXPECT_EQ(r.code, XML_E_NOT_WELL_FORMED);
     }
-    EXPECT_NE(results[1].reason.find(L"outside document"), std::wstring::npos);
+    EXPECT_NE(results[1].reason.find(L"dokumentu zewnętrznego"), std::wstring::npos);
   }
   EXPECT_FALSE(server.Touched());
 }
@@ -179,7 +179,7 @@ TEST_F(MsxmlSafety, LongTextLoadsWholeUnderTheCapAndIsNeverCut) {
   ASSERT_EQ(SetProperty(doc.p, L"MaxXMLSize", kb), S_OK);
   r = LoadBytes(doc.p, bytes);
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.reason.find(L"huge text node"), std::wstring::npos) << _com_util::ToUtf8(r.reason);
+  EXPECT_NE(r.reason.find(L"tekst jest za długi w elemencie"), std::wstring::npos) << _com_util::ToUtf8(r.reason);
 }
 
 TEST_F(MsxmlSafety, ExcessiveNestingIsRefused) {
@@ -189,7 +189,7 @@ TEST_F(MsxmlSafety, ExcessiveNestingIsRefused) {
   auto doc = NewDocument();
   LoadResult r = LoadText(doc.p, deep);
   EXPECT_FALSE(r.ok);
-  EXPECT_NE(r.reason.find(L"depth"), std::wstring::npos);
+  EXPECT_EQ(r.reason, _com_util::FromUtf8(kXmlTooDeepText));
 }
 
 }  // namespace
