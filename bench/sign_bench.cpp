@@ -702,8 +702,8 @@ int main(int argc, char** argv) {
       std::fflush(stdout);
       // A statement of 64 MiB leaves a gigabyte of files: the next shape's take their place.
       if (!keep)
-        for (const std::string& f : {file, approved, exported, signedFile, tmpl, xmlsecSigned, floorDb, floorRead, db,
-                                     pdf, floorPdf})
+        for (const std::string& f :
+             {file, approved, exported, signedFile, tmpl, xmlsecSigned, floorDb, floorRead, db, pdf, floorPdf})
           for (const char* end : {"", "-wal", "-shm"}) fs::remove(f + end);
     }
   }
