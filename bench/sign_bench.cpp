@@ -700,6 +700,11 @@ int main(int argc, char** argv) {
                     m.cpuMs, m.refCpuMs, m.cpuRatio, m.wallRatio, m.peakMiB, m.refPeakMiB, m.peakMiB / m.refPeakMiB,
                     m.ok ? "" : "  (a run failed)");
       std::fflush(stdout);
+      // A statement of 64 MiB leaves a gigabyte of files: the next shape's take their place.
+      if (!keep)
+        for (const std::string& f :
+             {file, approved, exported, signedFile, tmpl, xmlsecSigned, floorDb, floorRead, db, pdf, floorPdf})
+          for (const char* end : {"", "-wal", "-shm"}) fs::remove(f + end);
     }
   }
   EndWorkFolder(dir, keep);

@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <utility>
 
 #include "connector/core/files.h"
 #include "connector/core/gateway_protocol.h"
@@ -531,26 +534,68 @@ bool BytesOf(const VARIANT* data, std::string_view* bytes) {
   return true;
 }
 
+// A byte array written a run at a time into room for the bytes expected, grown when they are more (a block of
+// megabytes is moved by the system, not copied) and cut to what was written when it is handed on.
+class GrowingBytes {
+ public:
+  explicit GrowingBytes(size_t expected) : expected_(expected) {}
+  GrowingBytes(const GrowingBytes&) = delete;
+  GrowingBytes& operator=(const GrowingBytes&) = delete;
+  ~GrowingBytes() {
+    if (array_) (void)SafeArrayDestroy(array_);  // nothing to tell of bytes no one takes
+  }
+
+  [[nodiscard]] bool Append(std::string_view run) {
+    if (run.size() > room_ - used_) {
+      const size_t room = std::max({used_ + run.size(), expected_, room_ + room_ / 4});
+      if (room > std::numeric_limits<ULONG>::max()) return false;
+      SAFEARRAYBOUND bound{ULONG(room), 0};
+      if (!array_ ? !(array_ = SafeArrayCreateVector(VT_UI1, 0, bound.cElements))
+                  : FAILED(SafeArrayRedim(array_, &bound)))
+        return false;
+      room_ = room;
+    }
+    void* bytes = nullptr;
+    if (FAILED(SafeArrayAccessData(array_, &bytes))) return false;
+    std::memcpy(static_cast<char*>(bytes) + used_, run.data(), run.size());
+    (void)SafeArrayUnaccessData(array_);  // locked just above: it cannot fail
+    used_ += run.size();
+    return true;
+  }
+
+  // The bytes written, into out (which holds nothing that needs freeing).
+  [[nodiscard]] bool HandOn(VARIANT* out) {
+    SAFEARRAYBOUND bound{ULONG(used_), 0};
+    if (!array_ && !(array_ = SafeArrayCreateVector(VT_UI1, 0, 0))) return false;
+    if (used_ < room_ && FAILED(SafeArrayRedim(array_, &bound))) return false;
+    out->vt = VT_ARRAY | VT_UI1;
+    out->parray = std::exchange(array_, nullptr);
+    return true;
+  }
+
+ private:
+  size_t expected_, used_ = 0, room_ = 0;
+  SAFEARRAY* array_ = nullptr;
+};
+
 }  // namespace
 
 HRESULT CCoEsfConnector::SignData(VARIANT* data) {
   std::string_view given;
   if (!BytesOf(data, &given)) return E_INVALIDARG;
-  // The given bytes go once they are parsed, and the signed ones take their place as they are written: a
-  // statement of megabytes is held beside as few copies of itself as can be. A failed signing may leave data
-  // empty.
+  // The given bytes go once they are parsed, and the signed ones are written straight into the array that
+  // takes their place: a statement of megabytes is held beside as few copies of itself as can be. A signature
+  // adds a few kilobytes. A failed signing may leave data empty.
+  GrowingBytes made(given.size() + 64 * 1024);
   const auto read = [&] { VariantClear(data); };
-  const auto write = [&](std::string_view bytes) {
-    VARIANT made;
-    VariantInit(&made);
-    if (FAILED(MakeByteArrayVariant(bytes.data(), bytes.size(), &made))) return false;
-    *data = made;
-    return true;
-  };
+  const auto write = [&](std::string_view run) { return made.Append(run); };
   // The dialog lists the signatures of what was signed next: they are found as the signing ends.
   const SignerTrust trust = Signers();
   return Sign([&](const KeyPair& pair, std::string* error) {
-    return SignXmlBytes(given, read, write, pair, EsfNow(), error, &trust);
+    if (!SignXmlBytes(given, read, write, pair, EsfNow(), error, &trust)) return false;
+    if (made.HandOn(data)) return true;
+    *error = "Nie udało się zapisać podpisanego dokumentu.";
+    return false;
   });
 }
 

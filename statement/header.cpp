@@ -324,15 +324,10 @@ HRESULT CCoSprawozdanieFinHeader::BuildDocument(CCoSprawozdanieFinHeader* header
       return elements ? build(row, elements, nullptr) : E_POINTER;
     }
     const _ConnectionPtr connection = header->HostConnection();
-    return build(row, stored, [&](_Recordset* rows, std::string& text, PartCopier* again) -> HRESULT {
+    return build(row, stored, [&](_Recordset* rows, std::string& text) -> HRESULT {
       long key = 0;
       const HRESULT hr = RowFields::GetLong(rows, kSets[1].szKeyColumn, key);
       if (FAILED(hr)) return hr;
-      if (again) {
-        *again = [connection, key](size_t skip, char* out, size_t size) {
-          return ReadStoredXml(connection, key, skip, out, size);
-        };
-      }
       return ReadStoredXml(connection, key, text);
     });
   });

@@ -161,11 +161,9 @@ class CCoSprawozdanieFinHeader : public CComVktObject,
   [[nodiscard]] HRESULT CheckName();
   _RecordsetPtr StoredElementRows();
   // The document of the header's row, written by build(row, elements, readPart): from the statement's
-  // stored element rows, each part read from its pieces when the document takes it and, when it goes into the
-  // document as it stands, read again as the document is written rather than held; when the object holds its
-  // rows, from them and the parts they hold (readPart null).
-  using PartCopier = std::function<HRESULT(size_t skip, char* out, size_t size)>;  // as StatementXml's
-  using PartReader = std::function<HRESULT(_Recordset* elements, std::string& text, PartCopier* again)>;
+  // stored element rows, each part read from its pieces once, when the document takes it; when the object
+  // holds its rows, from them and the parts they hold (readPart null).
+  using PartReader = std::function<HRESULT(_Recordset* elements, std::string& text)>;  // as StatementXml's
   using DocumentWriter = std::function<HRESULT(_Recordset* row, _Recordset* elements, const PartReader& readPart)>;
   [[nodiscard]] static HRESULT BuildDocument(CCoSprawozdanieFinHeader* header, const DocumentWriter& build);
   // The columns of the element rows that meet the condition on one bound value, by key.

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cstdio>
-#include <cstring>
 #include <list>
 #include <map>
 #include <mutex>
@@ -258,47 +257,13 @@ void AppendRaw(wptree& parent, std::string_view markup, LargeTexts& large) {
   large.push_back(markup);
 }
 
-// A hash of a text, to tell that a text read again is the one read before.
-uint64_t TextHash(const char* p, size_t n) {
-  uint64_t h = 0xCBF29CE484222325ull ^ n;
-  size_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word;
-    std::memcpy(&word, p + i, 8);
-    h = (h ^ word) * 0x100000001B3ull;
-    h ^= h >> 29;
-  }
-  for (; i < n; ++i) h = (h ^ static_cast<unsigned char>(p[i])) * 0x100000001B3ull;
-  return h;
-}
-
-// A stored part's content as the document's writing reads it again: it must be what it was when the part was
-// taken, or the document would join a start tag checked then to content that was not.
-[[nodiscard]] ExternalText ContentReadAgain(PartCopier again, std::string_view text, std::string_view content,
-                                            const std::string& partName, std::string* errorText) {
-  const size_t skip = size_t(content.data() - text.data()), size = content.size();
-  const uint64_t hash = TextHash(content.data(), size);
-  return {size, [again = std::move(again), skip, size, hash, partName, errorText](char* out) -> HRESULT {
-            HRESULT hr = again(skip, out, size);
-            if (hr == S_OK && TextHash(out, size) != hash) hr = S_FALSE;
-            if (hr == S_FALSE)
-              return Fail(ESF_E_XML_INVALID,
-                          "Zapisany XML elementu \"" + partName + "\" zmienił się w czasie tworzenia dokumentu.",
-                          errorText);
-            if (hr == ESF_E_STORED_XML_DAMAGED)
-              return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" jest uszkodzony.", errorText);
-            return hr;
-          }};
-}
-
 // The last of the texts, a stored part, put under the document's root as it stands when it is written
 // under the root's declarations: parsed and written again it would give the same markup, through a tree of
 // the whole part. False, with nothing added, when the part needs that: other prefixes, declarations below
-// its element, an attribute the root also has. A part that can be read again (again) is not held: its
-// content is read again as the document is written, and its text goes from the texts.
+// its element, an attribute the root also has. The part's content stays where it was read, the one copy of
+// it, and is handed on from there as the document is written.
 [[nodiscard]] bool SpliceStoredPart(std::list<std::string>& texts, const wptree& rootAttrs, wptree& root,
-                                    LargeTexts& large, PartCopier& again, ExternalTexts& external,
-                                    const std::string& partName, std::string* errorText) {
+                                    LargeTexts& large, ExternalTexts& external) {
   const auto part = std::prev(texts.end());
   RawElement raw;
   if (!ScanRawElement(*part, raw)) return false;
@@ -323,24 +288,21 @@ uint64_t TextHash(const char* p, size_t n) {
   wptree& target = existing != root.not_found() ? existing->second : AppendChild(root, name);
   target.clear();
   target.data().clear();
-  std::string_view rest = raw.rest;
+  const std::string_view rest = raw.rest;
   texts.push_back(std::move(raw.startTag));
   AppendRaw(target, texts.back(), large);
-  if (rest.empty() || !again) {
-    if (!rest.empty()) AppendRaw(target, rest, large);
-    return true;
+  if (!rest.empty()) {
+    AppendChild(target, kXmlRaw, kExternalTextMark + std::to_wstring(external.size()));
+    external.push_back(rest);
   }
-  AppendChild(target, kXmlRaw, kExternalTextMark + std::to_wstring(external.size()));
-  external.push_back(ContentReadAgain(std::move(again), *part, rest, partName, errorText));
-  texts.erase(part);
   return true;
 }
 
 // Building the document: each step does one job, in the order the build does them, on what the steps before
 // it found.
 
-// The document being built, handed from step to step. The views of large point into partTexts; external
-// reads again the content of the parts that are not held.
+// The document being built, handed from step to step. The views of large and of external point into
+// partTexts.
 struct DocumentBuild {
   DocumentBuild(_Recordset* header, _Recordset* elements, const PartReader& readPart, std::string* errorText)
       : header(header), elements(elements), readPart(readPart), errorText(errorText) {}
@@ -355,7 +317,6 @@ struct DocumentBuild {
   // which is half the stored value: a stored part can be megabytes.
   _variant_t currentMark;
   std::string currentText;
-  PartCopier currentAgain;
   HRESULT currentRead = E_FAIL;
   wptree out;
   wptree* root = nullptr;
@@ -398,7 +359,7 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
   if (!eof && !bof && b.readPart) {
     // A row that cannot be marked is not known again later: its text is then read anew, not reused.
     (void)elements->get_Bookmark(&b.currentMark);
-    b.currentRead = b.readPart(elements, b.currentText, &b.currentAgain);
+    b.currentRead = b.readPart(elements, b.currentText);
     if (SUCCEEDED(b.currentRead)) {
       // The root element is in the text's head; the whole text is looked at only when it is not.
       const std::string& text = b.currentText;
@@ -524,27 +485,25 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
   return S_OK;
 }
 
-// The stored text of the part's row, and what reads it again when it can be: the current row's, read already,
-// is taken over.
-[[nodiscard]] HRESULT ReadPartText(DocumentBuild& b, std::string& stored, PartCopier& again) {
+// The stored text of the part's row: the current row's, read already, is taken over.
+[[nodiscard]] HRESULT ReadPartText(DocumentBuild& b, std::string& stored) {
   _variant_t mark;
   if (b.currentMark.vt == VT_R8 && SUCCEEDED(b.elements->get_Bookmark(&mark)) && mark.vt == VT_R8 &&
       mark.dblVal == b.currentMark.dblVal) {
     stored.swap(b.currentText);
-    again.swap(b.currentAgain);
     b.currentMark.Clear();
     return b.currentRead;
   }
-  return b.readPart ? b.readPart(b.elements, stored, &again) : ReadStoredXml(b.elements, kStoredXmlColumn, stored);
+  return b.readPart ? b.readPart(b.elements, stored) : ReadStoredXml(b.elements, kStoredXmlColumn, stored);
 }
 
 // Puts the last of the parts' texts under the root, in place of a part of the same element. A part written
 // under other prefixes than the document's gets the document's; any other namespace its content uses stays
 // declared on it.
-[[nodiscard]] HRESULT MergePart(DocumentBuild& b, const std::string& partName, PartCopier& again) {
+[[nodiscard]] HRESULT MergePart(DocumentBuild& b, const std::string& partName) {
   wptree& root = *b.root;
   const wptree& rootAttrs = *b.rootAttrs;
-  if (SpliceStoredPart(b.partTexts, rootAttrs, root, b.large, again, b.external, partName, b.errorText)) return S_OK;
+  if (SpliceStoredPart(b.partTexts, rootAttrs, root, b.large, b.external)) return S_OK;
   wptree partTree;
   std::string why;
   if (!ParseXmlInPlace(b.partTexts.back(), partTree, b.large, why)) {
@@ -589,8 +548,7 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
     if (!found) continue;
 
     std::string stored;
-    PartCopier again;
-    hr = ReadPartText(b, stored, again);
+    hr = ReadPartText(b, stored);
     const std::string partName = GetPartName(part.m_nPart);
     if (hr == ESF_E_STORED_XML_DAMAGED) {
       return Fail(ESF_E_XML_INVALID, "Zapisany XML elementu \"" + partName + "\" jest uszkodzony.", b.errorText);
@@ -598,7 +556,7 @@ void PrefixesOfCurrentRow(DocumentBuild& b) {
     if (FAILED(hr)) return hr;
     if (stored.empty()) continue;
     b.partTexts.push_back(std::move(stored));
-    hr = MergePart(b, partName, again);
+    hr = MergePart(b, partName);
     if (FAILED(hr)) return hr;
   }
   return S_OK;
@@ -651,8 +609,10 @@ namespace {
 
 [[nodiscard]] HRESULT BuildXml(const DATE* approvalDate, _Recordset* header, _Recordset* elements, std::string& xml,
                                std::string* errorText, const PartReader& readPart) {
-  return Build(approvalDate, header, elements, errorText, readPart,
-               [&](const DocumentBuild& b) { return WriteXml(b.out, b.large, b.external, xml); });
+  return Build(approvalDate, header, elements, errorText, readPart, [&](const DocumentBuild& b) {
+    WriteXml(b.out, b.large, b.external, xml);
+    return S_OK;
+  });
 }
 
 [[nodiscard]] HRESULT BuildXmlLine(const DATE* approvalDate, _Recordset* header, _Recordset* elements, VARIANT* bytes,

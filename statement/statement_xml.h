@@ -35,12 +35,8 @@ namespace StatementXml {
 
 // ---- building and validating --------------------------------------------------------------------
 
-// Writes the UTF-8 text of a stored part again, read where it is kept: its bytes from skip on, size of them, at
-// out; S_FALSE when the text is no longer skip + size bytes long.
-using PartCopier = std::function<HRESULT(size_t skip, char* out, size_t size)>;
-// Reads the stored part of the elements' current row as UTF-8 text; again (when given) is set to what reads it
-// again, or left null when it cannot be: the document then need not hold what it can read again.
-using PartReader = std::function<HRESULT(_Recordset* elements, std::string& text, PartCopier* again)>;
+// Reads the stored part of the elements' current row as UTF-8 text.
+using PartReader = std::function<HRESULT(_Recordset* elements, std::string& text)>;
 
 // Builds the document of the header's current row and its element rows. approvalDate (null: none)
 // becomes dtsf:DataSporzadzenia; without it the row's sfn_DataZatwierdzenia is used, and when that is

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <limits>
 
 #include "platform/ado/ado.h"
@@ -105,10 +104,10 @@ size_t Utf8Bytes(const BYTE* data, size_t n, size_t room) {
 namespace {
 // Reads the element's stored pieces in order: begin(units) with the value's count, then append(data, n) with
 // the units of each piece, a surrogate pair never cut between two calls; append answers false to stop, the
-// value then counting as damaged unless append has set stop to what to answer instead.
+// value then counting as damaged.
 template <class Begin, class Append>
 [[nodiscard]] HRESULT ReadStoredUnits(_Connection* connection, LONGLONG element, const AdoPiecedColumn& layout,
-                                      Begin begin, Append append, const HRESULT& stop = S_OK) {
+                                      Begin begin, Append append) {
   // A high surrogate at the end of a piece waits for its pair at the start of the next; the pieces are
   // decoded where they were read.
   BYTE held[4] = {};
@@ -150,7 +149,7 @@ template <class Begin, class Append>
       }
     }
     if (!ok || !append(data, whole)) {
-      result = stop != S_OK ? stop : ESF_E_STORED_XML_DAMAGED;
+      result = ESF_E_STORED_XML_DAMAGED;
       return false;
     }
     left -= whole;
@@ -197,39 +196,6 @@ template <class Begin, class Append>
   const HRESULT result = ReadStoredUnits(connection, element, layout, begin, append);
   if (FAILED(result)) text.clear();
   return result;
-}
-
-[[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, size_t skip, char* out, size_t size,
-                                    const AdoPiecedColumn& layout) {
-  // Each piece is decoded a run of units at a time and what of it falls in the window copied out: decoded
-  // whole, a piece of a megabyte would take half as much again beside the document being written.
-  constexpr size_t kRun = 16 * 1024;
-  std::string piece;
-  piece.reserve(3 * kRun + 3);
-  size_t at = 0;  // the text's bytes decoded so far
-  HRESULT stop = S_OK;
-  const auto append = [&](const BYTE* data, size_t n) {
-    for (size_t i = 0; i < n;) {
-      size_t m = std::min(kRun, n - i);
-      const unsigned last = unsigned(data[2 * (i + m) - 2]) | (unsigned(data[2 * (i + m) - 1]) << 8);
-      if (i + m < n && last >= 0xD800 && last <= 0xDBFF) ++m;  // a pair stays whole
-      piece.clear();
-      if (!AppendUtf16ToUtf8(data + 2 * i, m, piece)) return false;
-      const size_t from = std::max(at, skip), to = std::min(at + piece.size(), skip + size);
-      if (from < to) std::memcpy(out + (from - skip), piece.data() + (from - at), to - from);
-      at += piece.size();
-      i += m;
-      if (at > skip + size) {
-        stop = S_FALSE;  // longer than it was
-        return false;
-      }
-    }
-    return true;
-  };
-  const HRESULT result = ReadStoredUnits(
-      connection, element, layout, [](uint64_t) {}, append, stop);
-  if (FAILED(result) || result == S_FALSE) return result;
-  return at == skip + size ? S_OK : S_FALSE;
 }
 
 [[nodiscard]] HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text) {

@@ -44,10 +44,5 @@ inline constexpr wchar_t kStoredXmlColumn[] = L"sfe_XML";
 // text is empty.
 [[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, std::string& text,
                                     const AdoPiecedColumn& layout = kStoredPartPieces);
-// Reads the same text again, writing its bytes from skip on, size of them, at out: no more than a piece is in
-// memory besides. S_FALSE, out then not all written, when the text is no longer skip + size bytes long; the
-// failures as above.
-[[nodiscard]] HRESULT ReadStoredXml(_Connection* connection, LONGLONG element, size_t skip, char* out, size_t size,
-                                    const AdoPiecedColumn& layout = kStoredPartPieces);
 // Writes text in the stored form into the column of the current row.
 [[nodiscard]] HRESULT WriteStoredXml(_Recordset* recordset, const wchar_t* column, const std::wstring& text);

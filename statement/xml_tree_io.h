@@ -27,15 +27,12 @@ typedef std::vector<std::string_view> LargeTexts;
 // The long text a node's data refers to, or null.
 const std::string_view* LargeText(const std::wstring& data, const LargeTexts& large);
 
-// A text of markup the tree does not hold (a stored part's, megabytes, read again where it is kept): its
-// length in UTF-8 bytes and what writes exactly those bytes at a place of that room. A raw child whose data
-// starts with the mark refers to one by its number in an ExternalTexts list.
+// A text of markup held apart from the tree (a stored part's content, megabytes) that is written once: each run
+// of it is given back to the system as soon as it is written, so that the text and the document written are not
+// both whole in memory; the text reads as zeros after. A raw child whose data starts with the mark refers to
+// one by its number in an ExternalTexts list.
 inline constexpr wchar_t kExternalTextMark = L'\x2';
-struct ExternalText {
-  size_t size = 0;
-  std::function<HRESULT(char* out)> write;
-};
-typedef std::vector<ExternalText> ExternalTexts;
+typedef std::vector<std::string_view> ExternalTexts;
 
 // Parses text into tree; on failure the parser's reason (with the line) in why and tree unchanged.
 // The in-place form consumes text.
@@ -86,16 +83,14 @@ class ParsedXml {
 // Writes the tree as an XML document declared "utf-8", without layout whitespace: as UTF-8 into out
 // (measured first, then written), or in the stored form of a part (stored_xml.h) as a byte array.
 void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out);
-// The UTF-8 form with the external texts the tree refers to written in their places; the first failure of
-// theirs is answered, out then as it was.
-[[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, const ExternalTexts& external,
-                               std::string& out);
+// The UTF-8 form with the external texts the tree refers to written in their places.
+void WriteXml(const wptree& tree, const LargeTexts& large, const ExternalTexts& external, std::string& out);
 // E_INVALIDARG when the text is longer than the stored form's count allows.
 [[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, VARIANT* out);
 // The UTF-8 text in a byte array, its last line ended as a file's is: measured first, then written straight
 // into the array (a document runs to tens of megabytes). E_INVALIDARG when an array cannot hold it.
 [[nodiscard]] HRESULT WriteXmlLine(const wptree& tree, const LargeTexts& large, VARIANT* out);
-// The same with external texts, as WriteXml writes them; out is left empty on their failure.
+// The same with external texts, as WriteXml writes them.
 [[nodiscard]] HRESULT WriteXmlLine(const wptree& tree, const LargeTexts& large, const ExternalTexts& external,
                                    VARIANT* out);
 

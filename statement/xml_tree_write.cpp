@@ -9,6 +9,7 @@
 #endif
 #include <type_traits>
 
+#include "platform/base/large_block.h"
 #include "platform/base/text_util.h"
 #include "platform/com/comdef.h"
 #include "statement/xml_tree_io.h"
@@ -16,10 +17,21 @@
 namespace {
 
 // The external text a raw child's data refers to, or null.
-const ExternalText* ExternalTextOf(const std::wstring& data, const ExternalTexts* external) {
+const std::string_view* ExternalTextOf(const std::wstring& data, const ExternalTexts* external) {
   if (!external || data.empty() || data[0] != kExternalTextMark) return nullptr;
   const size_t index = std::wcstoul(data.c_str() + 1, nullptr, 10);
   return index < external->size() ? &(*external)[index] : nullptr;
+}
+
+// Hands an external text on a run at a time, each run's pages given back once it is handed on.
+template <class Put>
+void HandOn(std::string_view text, Put put) {
+  constexpr size_t kRun = size_t(1) << 20;
+  for (size_t at = 0; at < text.size(); at += kRun) {
+    const std::string_view run = text.substr(at, kRun);
+    put(run);
+    GiveBackPagesOf(run.data(), run.size());
+  }
 }
 
 // Where the writers put what they write: wide pieces (names, texts of the tree) and UTF-8 runs (long texts).
@@ -34,16 +46,14 @@ struct Utf8Count {
   }
   void Utf8(const char*, size_t n) { bytes += n; }
   void External(const std::wstring& data) {
-    if (const ExternalText* text = ExternalTextOf(data, external)) bytes += text->size;
+    if (const std::string_view* text = ExternalTextOf(data, external)) bytes += text->size();
   }
 };
 
-// Writes them at p (room counted by Utf8Count); an external text that fails leaves its room unwritten and
-// its failure in failed.
+// Writes them at p (room counted by Utf8Count).
 struct Utf8Put {
   char* p;
   const ExternalTexts* external = nullptr;
-  HRESULT failed = S_OK;
   void Wide(const wchar_t* s, size_t n) {
     char* to = p;  // local: the bytes written could alias the member
     for (const wchar_t* end = s + n; s < end; ++s) {
@@ -59,10 +69,35 @@ struct Utf8Put {
     p += n;
   }
   void External(const std::wstring& data) {
-    const ExternalText* text = ExternalTextOf(data, external);
-    if (!text) return;
-    if (SUCCEEDED(failed)) failed = text->write(p);
-    p += text->size;
+    if (const std::string_view* text = ExternalTextOf(data, external))
+      HandOn(*text, [&](std::string_view run) { Utf8(run.data(), run.size()); });
+  }
+};
+
+// Appends them to a string with room reserved for them (counted by Utf8Count): its room is not written before
+// what goes there, which would bring a document's size of pages in beside the texts still to be written.
+struct Utf8Append {
+  std::string& out;
+  const ExternalTexts* external = nullptr;
+  void Wide(const wchar_t* s, size_t n) {
+    char run[256];
+    size_t used = 0;
+    for (const wchar_t* end = s + n; s < end; ++s) {
+      if (used + 4 > sizeof run) {
+        out.append(run, used);
+        used = 0;
+      }
+      if (uint32_t(*s) < 0x80)
+        run[used++] = char(*s);
+      else
+        used += _com_util::PutUtf8(run + used, *s);
+    }
+    out.append(run, used);
+  }
+  void Utf8(const char* text, size_t n) { out.append(text, n); }
+  void External(const std::wstring& data) {
+    if (const std::string_view* text = ExternalTextOf(data, external))
+      HandOn(*text, [&](std::string_view run) { out.append(run); });
   }
 };
 
@@ -381,18 +416,17 @@ void PutDocument(Out& out, const wptree& tree, const LargeTexts& large) {
 }  // namespace
 
 void WriteXml(const wptree& tree, const LargeTexts& large, std::string& out) {
-  (void)WriteXml(tree, large, ExternalTexts(), out);  // nothing external to fail
+  WriteXml(tree, large, ExternalTexts(), out);
 }
 
-[[nodiscard]] HRESULT WriteXml(const wptree& tree, const LargeTexts& large, const ExternalTexts& external,
-                               std::string& out) {
+void WriteXml(const wptree& tree, const LargeTexts& large, const ExternalTexts& external, std::string& out) {
   Utf8Count count{0, &external};
   PutDocument(count, tree, large);
-  std::string written(count.bytes, '\0');
-  Utf8Put put{written.data(), &external};
+  std::string written;
+  written.reserve(count.bytes);
+  Utf8Append put{written, &external};
   PutDocument(put, tree, large);
-  if (SUCCEEDED(put.failed)) out.swap(written);
-  return put.failed;
+  out.swap(written);
 }
 
 namespace {
@@ -462,10 +496,6 @@ template <class Emit>
   PutDocument(put, tree, large);
   *put.p = '\n';
   SafeArrayUnaccessData(array);
-  if (FAILED(put.failed)) {
-    SafeArrayDestroy(array);
-    return put.failed;
-  }
   out->vt = VT_ARRAY | VT_UI1;
   out->parray = array;
   return S_OK;

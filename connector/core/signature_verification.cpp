@@ -362,9 +362,9 @@ bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<Sign
   return true;
 }
 
-void KeepListing(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
+void KeepListing(std::string digest, const SignerTrust& trust, std::vector<SignatureDetails> signatures) {
   // Their digest, not the bytes: a copy would lie beside the signed statement while it is stored.
-  Keep(KeptListing{std::string(), Sha256Hex(bytes), trust.authoritiesFile, trust.required, trust.validNow,
+  Keep(KeptListing{std::string(), std::move(digest), trust.authoritiesFile, trust.required, trust.validNow,
                    std::move(signatures), std::string(), std::string(), std::string(), std::string()});
 }
 

@@ -35,6 +35,7 @@
 #include "connector/core/signer_fitness.h"
 #include "connector/core/xml_signature_parts.h"
 #include "platform/base/fault_point.h"
+#include "platform/base/text_util.h"
 #include "platform/base/whole_file.h"
 #include "platform/com/comdef.h"
 #include "platform/msxml/start_tags.h"
@@ -701,21 +702,35 @@ bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,
   if (!tree) return false;
   // The tree holds all the bytes say: they go before the signing's own work (its canonical form, digests)
   // comes beside the tree, so that a statement of megabytes lies there once, not twice.
-  const size_t sizeHint = bytes.size() + 64 * 1024;
   read();
   if (!SignTree(tree->doc, pair, signingTime, error)) return false;
   std::vector<SignatureDetails> listing;
   const bool listed = trust && ListMadeSignature(tree->doc, *trust, &listing);
-  // Written once, the tree let go before what is written is handed on.
-  std::string out = Serialise(tree->doc, sizeHint);
-  tree.reset();
-  if (out.empty() || !write(out)) {
+  // Handed on as libxml2 writes it, into the caller's own block: written here whole and copied there, the
+  // copy would need a statement's size of new memory besides, which the tree let go gives back or not as
+  // its freed blocks happen to lie in the heap. The written bytes' digest is taken on the way.
+  std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> md(listed ? EVP_MD_CTX_new() : nullptr, &EVP_MD_CTX_free);
+  const bool digesting = md && EVP_DigestInit_ex(md.get(), EVP_sha256(), nullptr) == 1;
+  struct Writing {
+    const std::function<bool(std::string_view)>& write;
+    EVP_MD_CTX* md;
+  } writing{write, digesting ? md.get() : nullptr};
+  const auto put = [](void* context, const char* data, int size) {
+    const Writing& w = *static_cast<const Writing*>(context);
+    if (w.md && EVP_DigestUpdate(w.md, data, size_t(size)) != 1) return -1;
+    return w.write(std::string_view(data, size_t(size))) ? size : -1;
+  };
+  if (!SerialiseTo(tree->doc, put, &writing)) {
     *error = "Nie udało się zapisać podpisanego dokumentu.";
     return false;
   }
-  // The written bytes' digest is the key of their listing: the read that follows takes it for bytes of that
+  tree.reset();
+  // The digest is the key of the written bytes' listing: the read that follows takes it for bytes of that
   // digest instead of reading their signatures again.
-  if (listed) KeepListing(out, *trust, std::move(listing));
+  unsigned char value[EVP_MAX_MD_SIZE];
+  unsigned int size = 0;
+  if (digesting && EVP_DigestFinal_ex(md.get(), value, &size) == 1)
+    KeepListing(HexOf(value, size), *trust, std::move(listing));
   return true;
 }
 

@@ -77,7 +77,8 @@ std::string SignerDistrust(const KeyPair& pair, const SignerTrust& trust, DATE s
 [[nodiscard]] bool SignXmlFile(const std::string& path, const KeyPair& pair, DATE signingTime, std::string* error);
 // SignXmlFile of a document held in memory: read is called once the document is parsed, before it is signed
 // (bytes are not read after it, and may go; a signing that fails then has no bytes left), and write is given the signed
-// document's bytes once its tree is let go; false from write fails the signing. With trust, the signature of a document
+// document's bytes a run at a time, in order, as they are written from its tree; false from write fails the signing,
+// which may then have handed on part of them. With trust, the signature of a document
 // that held none is listed from the tree just signed, for the ReadSignaturesOf of the written bytes that follows,
 // without xmlsec checking it all again.
 [[nodiscard]] bool SignXmlBytes(std::string_view bytes, const std::function<void()>& read,

@@ -95,9 +95,9 @@ bool SerialiseTo(xmlDocPtr doc, xmlOutputWriteCallback write, void* context);
 // written from it under trust, found from the signed tree itself (xmlsec has just digested its references
 // over it, so they are not digested again). False when the document is not such: then only a read can tell.
 bool ListMadeSignature(xmlDocPtr doc, const SignerTrust& trust, std::vector<SignatureDetails>* signatures);
-// A listing of bytes, kept for the next ReadSignaturesOf in this process, which takes it when given these
-// very bytes under the same trust; a new signing or validation forgets it.
-void KeepListing(std::string_view bytes, const SignerTrust& trust, std::vector<SignatureDetails> signatures);
+// A listing of the bytes whose SHA-256 (hex) is digest, kept for the next ReadSignaturesOf in this process,
+// which takes it when given these very bytes under the same trust; a new signing or validation forgets it.
+void KeepListing(std::string digest, const SignerTrust& trust, std::vector<SignatureDetails> signatures);
 void ForgetKeptListing();
 
 }  // namespace esf::connector

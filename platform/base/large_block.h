@@ -13,3 +13,8 @@ void AdviseLargeBlock(void* data, size_t size);
 // blocks), so that a block of megabytes made next does not come in beside them; nothing where the heap
 // cannot.
 void GiveBackFreedPages();
+
+// Gives back to the system now the whole pages of [data, data + size), a block still allocated whose bytes
+// there are read no more (a text handed on into another block): they read as zeros after. Nothing where the
+// system cannot.
+void GiveBackPagesOf(const void* data, size_t size);

@@ -312,8 +312,8 @@ TEST_F(HeaderTest, TheDocumentIsBuiltFromTheObjectsPartsOnlyWhenTheObjectHoldsTh
 }
 
 // A part read from its pieces one at a time is the text the whole value gives, also with a pair of
-// surrogates across two pieces and with characters of many bytes throughout, and so is any end of it read
-// again; a damaged value is refused whichever piece shows it, and so is a chain of pieces with one missing.
+// surrogates across two pieces and with characters of many bytes throughout; a damaged value is refused
+// whichever piece shows it, and so is a chain of pieces with one missing.
 TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
   const auto stored = [](const std::vector<uint16_t>& units, uint32_t count) {
     std::vector<BYTE> bytes{BYTE(count), BYTE(count >> 8), BYTE(count >> 16), BYTE(count >> 24)};
@@ -345,25 +345,10 @@ TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
       std::string read = "kept";
       EXPECT_EQ(expected, ReadStoredXml(Plain(), row, read, layout)) << row << " " << layout.pieceSize;
       EXPECT_EQ(SUCCEEDED(expected) ? whole : std::string(), read) << row << " " << layout.pieceSize;
-      // Read again into a window of the bytes from skip on: S_OK when they end the text, S_FALSE when the
-      // text is longer or shorter; a damaged value as before, in a window past its end.
-      if (FAILED(expected)) {
-        std::string room(2 * value.size(), '?');
-        EXPECT_EQ(expected, ReadStoredXml(Plain(), row, 0, room.data(), room.size(), layout)) << row;
-        continue;
-      }
-      for (const size_t skip : {size_t(0), whole.size() / 2, whole.size()}) {
-        std::string again(whole.size() - skip + 1, '?');
-        EXPECT_EQ(S_OK, ReadStoredXml(Plain(), row, skip, again.data(), again.size() - 1, layout)) << skip;
-        EXPECT_EQ(whole.substr(skip) + "?", again) << row << " " << layout.pieceSize << " " << skip;
-        EXPECT_EQ(S_FALSE, ReadStoredXml(Plain(), row, skip, again.data(), again.size(), layout)) << skip;
-        if (skip < whole.size())
-          EXPECT_EQ(S_FALSE, ReadStoredXml(Plain(), row, skip, again.data(), again.size() - 2, layout)) << skip;
-      }
     }
   }
-  // A long value, read into a window in runs of units: a pair of surrogates on each side of a run's end,
-  // in pieces of any size, reads as the whole.
+  // A long value of characters of two bytes and one pair of surrogates, in pieces of any size, reads as the
+  // whole.
   for (const size_t pair : {size_t(16 * 1024 - 1), size_t(16 * 1024)}) {
     std::vector<uint16_t> units(40 * 1024, 0x17C);
     units[pair] = 0xD83D;
@@ -377,9 +362,9 @@ TEST_F(HeaderTest, PartsReadFromTheirPiecesOneAtATime) {
     for (const size_t piece : {size_t(1) << 20, size_t(6000), size_t(2 * pair + 4)}) {
       layout.pieceSize = piece;
       ASSERT_EQ(S_OK, AdoWritePieces(Plain(), layout, row, bytes));
-      std::string again(whole.size(), '?');
-      EXPECT_EQ(S_OK, ReadStoredXml(Plain(), row, 0, again.data(), again.size(), layout)) << pair << " " << piece;
-      EXPECT_EQ(whole, again) << pair << " " << piece;
+      std::string read;
+      EXPECT_EQ(S_OK, ReadStoredXml(Plain(), row, read, layout)) << pair << " " << piece;
+      EXPECT_EQ(whole, read) << pair << " " << piece;
     }
   }
   // The first value in pieces of 4 bytes, one of them gone, or a number out of its place.

@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
 #include <string>
 
 #include "platform/base/resource.h"
+#include "platform/com/variant_util.h"
 #include "platform/mfc/filedlg.h"
 #include "platform/mfc/ui_driver.h"
 #include "tests/statement/statement_xml_fixture.h"
@@ -280,10 +282,10 @@ TEST(StatementXmlBuild, PartsTakenAsStoredGiveTheDocumentOfParsedParts) {
   EXPECT_EQ(asStored.find(L"uwaga"), std::wstring::npos);
 }
 
-// A part that goes in as it stands and can be read again is not held until the document is written but read
-// again then, once: the document is the one its held text gives, as text and as a file's bytes. One that has
-// changed meanwhile, is damaged by then or cannot be read fails the document, which is not written.
-TEST(StatementXmlBuild, PartsReadAgainAsTheDocumentIsWrittenGiveTheDocumentOfHeldParts) {
+// Each part is read once, when the document takes it, and what goes in as it stands goes from the text read:
+// the document is the one the parts' texts give, as text and as a file's bytes. A part that is damaged or cannot
+// be read fails the document, which is not written.
+TEST(StatementXmlBuild, EachPartIsReadOnceForTheDocument) {
   std::string held;
   {
     StoredStatement s(false);
@@ -291,49 +293,43 @@ TEST(StatementXmlBuild, PartsReadAgainAsTheDocumentIsWrittenGiveTheDocumentOfHel
   }
   struct Case {
     const char* name;
-    void (*change)(std::string& text);
-    HRESULT copied;  // what reading again answers, when not S_OK
+    HRESULT read;  // what reading a part answers
     HRESULT expected;
     const char* said;
   };
   const Case cases[] = {
-      {"as it was", nullptr, S_OK, S_OK, ""},
-      {"changed", [](std::string& t) { t[t.rfind("</") - 1] ^= 1; }, S_OK, ESF_E_XML_INVALID, "zmienił się"},
-      {"grown", [](std::string& t) { t.insert(t.rfind("</"), "<a/>"); }, S_OK, ESF_E_XML_INVALID, "zmienił się"},
-      {"damaged", nullptr, ESF_E_STORED_XML_DAMAGED, ESF_E_XML_INVALID, "jest uszkodzony"},
-      {"not read", nullptr, E_OUTOFMEMORY, E_OUTOFMEMORY, ""},
+      {"read", S_OK, S_OK, ""},
+      {"damaged", ESF_E_STORED_XML_DAMAGED, ESF_E_XML_INVALID, "jest uszkodzony"},
+      {"not read", E_OUTOFMEMORY, E_OUTOFMEMORY, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    int copies = 0;
-    const PartReader read = [&](_Recordset* elements, std::string& text, PartCopier* again) {
-      const HRESULT hr = ReadStoredXml(elements, kStoredXmlColumn, text);
-      if (FAILED(hr) || !again) return hr;
-      std::string now = text;
-      if (c.change) c.change(now);
-      *again = [&copies, &c, now](size_t skip, char* out, size_t size) -> HRESULT {
-        ++copies;
-        if (c.copied != S_OK) return c.copied;
-        if (now.size() != skip + size) return S_FALSE;
-        std::memcpy(out, now.data() + skip, size);
-        return S_OK;
-      };
-      return hr;
+    std::map<long, int> reads;  // by the element row's kind
+    const PartReader read = [&](_Recordset* elements, std::string& text) {
+      ++reads[VariantToLongOr(elements->GetCollect(L"sfe_Rodzaj"), -1)];
+      return c.read == S_OK ? ReadStoredXml(elements, kStoredXmlColumn, text) : c.read;
     };
-    StoredStatement s(false);
-    std::string text = "unchanged", error;
-    EXPECT_EQ(c.expected, BuildXml(nullptr, s.header, s.elements, text, &error, read));
-    EXPECT_NE(std::string::npos, error.find(c.said)) << error;
-    EXPECT_EQ(c.expected == S_OK ? held : "unchanged", text);
-    EXPECT_EQ(c.expected == S_OK ? 4 : 1, copies);
-    _variant_t bytes;
-    EXPECT_EQ(c.expected, BuildXmlLine(nullptr, s.header, s.elements, &bytes, &error, read));
-    const BYTE* data = nullptr;
-    size_t size = 0;
-    if (c.expected == S_OK && SUCCEEDED(ReadByteArrayVariant(&bytes, &data, &size)))
-      EXPECT_EQ(held + "\n", std::string(reinterpret_cast<const char*>(data), size));
-    else
-      EXPECT_EQ(VT_EMPTY, bytes.vt);
+    for (const bool asBytes : {false, true}) {
+      reads.clear();
+      StoredStatement s(false);
+      std::string text = "unchanged", error;
+      _variant_t bytes;
+      const HRESULT hr = asBytes ? BuildXmlLine(nullptr, s.header, s.elements, &bytes, &error, read)
+                                 : BuildXml(nullptr, s.header, s.elements, text, &error, read);
+      EXPECT_EQ(c.expected, hr) << asBytes;
+      EXPECT_NE(std::string::npos, error.find(c.said)) << error;
+      const BYTE* data = nullptr;
+      size_t size = 0;
+      if (!asBytes)
+        EXPECT_EQ(c.expected == S_OK ? held : "unchanged", text);
+      else if (c.expected == S_OK && SUCCEEDED(ReadByteArrayVariant(&bytes, &data, &size)))
+        EXPECT_EQ(held + "\n", std::string(reinterpret_cast<const char*>(data), size));
+      else
+        EXPECT_EQ(VT_EMPTY, bytes.vt);
+      if (c.expected != S_OK) continue;
+      EXPECT_EQ(4u, reads.size()) << asBytes;
+      for (const auto& [kind, times] : reads) EXPECT_EQ(1, times) << "part " << kind << " " << asBytes;
+    }
   }
 }
 
