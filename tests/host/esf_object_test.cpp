@@ -705,11 +705,8 @@ TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
   EXPECT_NE(std::string::npos,
             err_.str().find("can be made: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych."))
       << err_.str();
-  // Before, neither window ever opened, its memory growing without end. Bounded in processor time, which a
-  // busy machine does not stretch, far above the second the two windows take.
-  const double took = esf_test::ProcessProcessorSeconds() - start;
-  RecordProperty("ms of the processor: both windows", int(took * 1000));
-  EXPECT_LT(took, 30.0);
+  // Before, neither window ever opened, its memory growing without end (about a second of the processor).
+  EXPECT_LT(esf_test::ProcessProcessorSeconds() - start, 30.0);
   EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
   EXPECT_EQ("ok\n", IntegrityCheck());
   // A query that ends is run as ever.
