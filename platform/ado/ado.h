@@ -142,7 +142,8 @@ struct AdoQueryLimits {
   size_t bytes = 0;
 };
 enum class AdoLimitMet { none, time, bytes };
-// Sets the bounds of an open connection of this library (E_POINTER for any other).
+// Sets the bounds of an open connection of this library (E_POINTER for any other); {} lifts them, the
+// length of one value among them.
 [[nodiscard]] HRESULT AdoSetQueryLimits(_Connection* connection, const AdoQueryLimits& limits);
 // The bound that stopped the last query run on the connection; none when it was not stopped.
 AdoLimitMet AdoLastLimitMet(_Connection* connection);

@@ -443,7 +443,8 @@ struct QueryBounds {
   std::chrono::steady_clock::time_point deadline;
   AdoLimitMet met = AdoLimitMet::none;
   size_t bytes = 0;
-  bool running = false;  // outside a query nothing is interrupted (a rollback, a schema read)
+  bool running = false;   // outside a query nothing is interrupted (a rollback, a schema read)
+  int lengthBefore = -1;  // SQLite's bound on one value while a byte bound narrows it, to be given back; -1: none
 
   bool Bounded() const { return limits.milliseconds || limits.bytes; }
   // At the start of a query: its deadline, nothing counted; Stop at its end.

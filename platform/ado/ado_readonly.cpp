@@ -119,21 +119,18 @@ class PersonQueryBounds {
     sqlite3* db = ado::DatabaseOf(connection);
     const ado::QueryBounds* bounds = ado::BoundsOf(connection);
     if (!db || !bounds || bounds->Bounded()) return;
-    length_ = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, -1);
     set_ = SUCCEEDED(AdoSetQueryLimits(connection, kAdoPersonQueryLimits));
   }
   ~PersonQueryBounds() {
     if (!set_) return;
     // Fails only for a connection of another layer, which the constructor left alone.
     (void)AdoSetQueryLimits(connection_, {});
-    if (sqlite3* db = ado::DatabaseOf(connection_)) sqlite3_limit(db, SQLITE_LIMIT_LENGTH, length_);
   }
   bool On() const { return set_ || (ado::BoundsOf(connection_) && ado::BoundsOf(connection_)->Bounded()); }
   const AdoQueryLimits& Limits() const { return ado::BoundsOf(connection_)->limits; }
 
  private:
   _Connection* connection_;
-  int length_ = 0;
   bool set_ = false;
 };
 
@@ -289,8 +286,15 @@ int QueryBounds::Progress(void* context) {
   // Asked every thousand steps of SQLite's machine: a statement that yields no row is stopped as well.
   sqlite3_progress_handler(db, limits.milliseconds ? 1000 : 0,
                            limits.milliseconds ? &ado::QueryBounds::Progress : nullptr, bounds);
-  // One value (randomblob, a recursive group_concat) cannot outgrow the bound while it is computed.
-  if (limits.bytes) sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(std::min<size_t>(limits.bytes, 1000000000)));
+  // One value (randomblob, a recursive group_concat) cannot outgrow the bound while it is computed; once the
+  // bound is lifted, the connection's own work takes values of any length again.
+  if (limits.bytes) {
+    const int length = sqlite3_limit(db, SQLITE_LIMIT_LENGTH, int(std::min<size_t>(limits.bytes, 1000000000)));
+    if (bounds->lengthBefore < 0) bounds->lengthBefore = length;
+  } else if (bounds->lengthBefore >= 0) {
+    sqlite3_limit(db, SQLITE_LIMIT_LENGTH, bounds->lengthBefore);
+    bounds->lengthBefore = -1;
+  }
   return S_OK;
 }
 

@@ -287,17 +287,19 @@ long long LeaseEnd(const std::string& file) {
 TEST_F(EsfLocksTest, ARowLeftOnAnotherComputerBlocksOnlyUntilItsLeaseRunsOut) {
   ImportStatement();
   const std::string output = dir_ + "/killed.out";
+  // The row is written between these two moments, however long a busy machine makes that.
+  const long long started = (long long)time(nullptr);
   const pid_t pid = Spawn(kRename, output, [] { setenv("ESF_KILL_AT", "object:saving", 1); });
   int status = 0;
   ASSERT_EQ(pid, waitpid(pid, &status, 0));
+  const long long ended = (long long)time(nullptr);
   ASSERT_TRUE(WIFSIGNALED(status)) << Slurp(output);
   ASSERT_NE("", LockRows(db_));
   // As the other computer wrote it: its name and the mark of its process.
   ExecSql(db_, "UPDATE pel_blokada SET workstation = 'KSIEGOWOSC', processmark = 'inna/rozruch/pid:[1]/77'");
   const long long end = LeaseEnd(db_);
-  const long long written = (long long)time(nullptr);
-  ASSERT_LE(written + 100, end) << "the row's lease runs out two minutes after it was written";
-  ASSERT_GE(written + 121, end);
+  ASSERT_LE(started + 120, end) << "the row's lease runs out two minutes after it was written";
+  ASSERT_GE(ended + 121, end);
 
   const std::vector<std::string> other = {"edit", "1", "--dialog", "7000:set=154=Inna,ok"};
   clock_.Set(LocalMoment(end - 1));

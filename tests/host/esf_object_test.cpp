@@ -4,7 +4,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include "host/data/host_database.h"
 #include "host/data/sql_util.h"
 #include "tests/host/esf_command_fixture.h"
+#include "tests/processor_time.h"
 
 namespace {
 
@@ -693,7 +693,7 @@ TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
                           "tab;Dane\n"
                           "field;Lista;14;Lista:;;SELECT randomblob(1000000000), 1\n";
   ASSERT_EQ(0, Run({"ledger", books})) << err_.str() << out_.str();
-  const auto start = std::chrono::steady_clock::now();
+  const double start = esf_test::ProcessProcessorSeconds();
   EXPECT_EQ(1, Run({"object", "new", "PETLA", "--dialog", "31021:set=1000/1387=Pętla,set=1002/1387=1,ok"}));
   for (const char* tip : {"Bez końca:", "Wyszukiwanie"})
     EXPECT_TRUE(Said("tip at 1387 [" + std::string(tip) +
@@ -705,8 +705,8 @@ TEST_F(EsfObjectTest, AFieldsQueryWithoutEndIsStoppedAndSaysWhy) {
   EXPECT_NE(std::string::npos,
             err_.str().find("can be made: Zapytanie zostało przerwane, ponieważ zwróciło więcej niż 64 MB danych."))
       << err_.str();
-  // Before, neither window ever opened, its memory growing without end.
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
+  // Before, neither window ever opened, its memory growing without end (about a second of the processor).
+  EXPECT_LT(esf_test::ProcessProcessorSeconds() - start, 30.0);
   EXPECT_EQ(0, Count(L"SELECT COUNT(*) FROM fo_Obiekt"));
   EXPECT_EQ("ok\n", IntegrityCheck());
   // A query that ends is run as ever.

@@ -32,10 +32,15 @@ TEST_F(ReadOnlySelect, OnlyOneReadOnlySelectPasses) {
   EXPECT_EQ(Column(Query(L"SELECT a FROM t"), L"a"), std::vector<LONG>{1});  // nothing ran
 }
 
+// A person's bound on bytes with a time no load reaches: a result that takes a second to pass the bytes
+// on a quiet machine is stopped for its bytes however long a busy one takes.
+constexpr AdoQueryLimits kPersonsBytes{600000, kAdoPersonQueryLimits.bytes};
+
 // A query that never ends, or one value or result past what memory holds, is stopped at a bound: those of
 // the connection when it has its own, a person's query's otherwise, which it has only while the query runs.
-// The reason is said in words; the connection then runs what its own work asks, unbounded. Rows alone are
-// no bound: a result of an office's size loads whole.
+// The reason is said in words, whichever bound and whoever set it; the connection then runs what its own
+// work asks, unbounded, values longer than the bytes it had among them. Rows alone are no bound: a result of
+// an office's size loads whole.
 TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
   constexpr const wchar_t* kEndless = L"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ";
   struct Case {
@@ -44,9 +49,12 @@ TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
     const char* why;
   };
   const Case cases[] = {
-      {std::wstring(kEndless) + L"SELECT x, x FROM c", {}, "zwróciło więcej niż 64 MB danych"},
       {L"SELECT randomblob(1000000000), 1", {}, "zwróciło więcej niż 64 MB danych"},
-      {std::wstring(kEndless) + L"SELECT x, randomblob(1000) FROM c", {}, "zwróciło więcej niż 64 MB danych"},
+      {L"SELECT randomblob(1000000000), 1", kPersonsBytes, "zwróciło więcej niż 64 MB danych"},
+      {std::wstring(kEndless) + L"SELECT x, x FROM c", kPersonsBytes, "zwróciło więcej niż 64 MB danych"},
+      {std::wstring(kEndless) + L"SELECT x, randomblob(1000) FROM c", kPersonsBytes,
+       "zwróciło więcej niż 64 MB danych"},
+      {std::wstring(kEndless) + L"SELECT x, randomblob(1000) FROM c", {0, 1u << 20}, "zwróciło więcej niż 1 MB danych"},
       {std::wstring(kEndless) + L"SELECT count(*) FROM c", {200, 0}, "trwało dłużej niż 200 ms"},
   };
   for (const Case& c : cases) {
@@ -67,6 +75,7 @@ TEST_F(ReadOnlySelect, AQueryWithoutEndIsStoppedAndSaysWhy) {
   EXPECT_EQ(Column(Query(L"SELECT length(zeroblob(70000000)) AS a"), L"a"), std::vector<LONG>{70000000});
   EXPECT_EQ(Column(Query(L"SELECT count(*) AS a FROM t"), L"a"), std::vector<LONG>{100001});
   Exec(std::wstring(L"INSERT INTO t ") + kEndless + L"SELECT x FROM c LIMIT 50000");
+  ASSERT_EQ(S_OK, AdoSetQueryLimits(conn_, kPersonsBytes));
   EXPECT_EQ(150001, AdoReadOnlyQuery(conn_, L"SELECT a, 'konto ' || a FROM t")->GetRecordCount());
 }
 
@@ -106,6 +115,7 @@ TEST_F(ReadOnlySelect, RowsHandedOnAsReadAreTheRecordsets) {
   }
   EXPECT_EQ(rows, 0u);
   EXPECT_EQ(Column(Query(L"SELECT count(*) AS a FROM t"), L"a"), std::vector<LONG>{3});
+  ASSERT_EQ(S_OK, AdoSetQueryLimits(conn_, kPersonsBytes));
   try {
     AdoReadOnlyRows(conn_, L"WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) SELECT x, x FROM c",
                     count);
