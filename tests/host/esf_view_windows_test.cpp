@@ -68,9 +68,10 @@ TEST_F(EsfViewWindowsTest, TheFilterBarShowsThePeriodItFilters) {
     args.insert(args.end(), step.args.begin(), step.args.end());
     ASSERT_EQ(step.code, Run(args)) << out_.str() << err_.str();
     if (step.code)
-      EXPECT_EQ("esf: step 1 of steps=: nothing changed: window 26299 was confirmed with every value as the list held "
-                "it\n",
-                err_.str());
+      EXPECT_EQ(
+          "esf: step 1 of steps=: nothing changed: window 26299 was confirmed with every value as the list held "
+          "it\n",
+          err_.str());
     EXPECT_TRUE(Said("    ComboBox id=3005 \"" + std::string(step.shown) + "\"")) << out_.str();
     EXPECT_EQ(step.listed, Said("| jednostka-inna-1-2 |")) << out_.str();
   }
