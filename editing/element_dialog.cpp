@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "framework/objects/error_info.h"
 #include "framework/objects/sql_scalar.h"
@@ -13,6 +14,55 @@
 #include "statement/stored_xml.h"
 
 namespace {
+// The namespace declarations of the root's start tag in text: each name with its span, the blank before it
+// included. Empty when the text holds no element.
+struct Declaration {
+  std::wstring name;
+  size_t from, to;
+};
+std::vector<Declaration> RootDeclarations(const std::wstring& text) {
+  std::vector<Declaration> found;
+  size_t i = 0;
+  // Past the prolog: the XML declaration, comments and processing instructions.
+  while ((i = text.find(L'<', i)) != std::wstring::npos && i + 1 < text.size() &&
+         (text[i + 1] == L'?' || text[i + 1] == L'!'))
+    ++i;
+  if (i == std::wstring::npos) return found;
+  const auto blank = [&](size_t at) { return at < text.size() && std::wcschr(L" \t\r\n", text[at]) && text[at]; };
+  size_t p = text.find_first_of(L" \t\r\n/>", i);
+  while (p != std::wstring::npos && blank(p)) {
+    const size_t from = p;
+    while (blank(p)) ++p;
+    const size_t eq = text.find(L'=', p);
+    if (eq == std::wstring::npos || p >= text.size() || text[p] == L'/' || text[p] == L'>') break;
+    std::wstring name = text.substr(p, eq - p);
+    name.erase(name.find_last_not_of(L" \t\r\n") + 1);
+    size_t q = eq + 1;
+    while (blank(q)) ++q;
+    if (q >= text.size() || (text[q] != L'"' && text[q] != L'\'')) break;
+    const size_t close = text.find(text[q], q + 1);
+    if (close == std::wstring::npos) break;
+    if (name == L"xmlns" || name.compare(0, 6, L"xmlns:") == 0) found.push_back({name, from, close + 1});
+    p = close + 1;
+  }
+  return found;
+}
+
+// Whether the text the window would store holds what is stored: the same, or the same but for the declarations
+// that its root makes and the stored root, written by an older version, leaves to the definition's prefixes,
+// which the window read it by.
+bool HoldsWhatIsStored(const std::wstring& stored, const std::wstring& text) {
+  if (stored == text) return true;
+  if (stored.empty()) return false;
+  std::vector<std::wstring> made;
+  for (const Declaration& d : RootDeclarations(stored)) made.push_back(d.name);
+  std::wstring without = text;
+  const std::vector<Declaration> declared = RootDeclarations(text);
+  for (auto d = declared.rbegin(); d != declared.rend(); ++d)
+    if (std::find(made.begin(), made.end(), d->name) == made.end()) without.erase(d->from, d->to - d->from);
+  return without == stored;
+}
+
 constexpr char kKrsRequired[] = "Dla wybranego miejsca składania e-Sprawozdania należy wypełnić numer KRS";
 constexpr LONG kFilingAtKrs = 0;
 
@@ -191,7 +241,11 @@ void CSprawozdanieFinElementDlg::OnSaveData(CVktDataExchange&) {
     for (EsfFieldError& e : errors)
       e.m_bWarning =
           std::find(m_pEngine->Refusals().begin(), m_pEngine->Refusals().end(), e) == m_pEngine->Refusals().end();
-    if (!refused) {
+    // A part confirmed as it was keeps the bytes it was stored in: nobody changed it.
+    std::wstring stored;
+    if (!refused && !(m_pObject->GetEditState() != VKT_EDIT_NEW &&
+                      SUCCEEDED(ReadStoredXml(m_pObject->GetRecordset(0), kStoredXmlColumn, stored)) &&
+                      HoldsWhatIsStored(stored, text))) {
       const HRESULT hr = WriteStoredXml(m_pObject->GetRecordset(0), kStoredXmlColumn, text);
       if (FAILED(hr)) _com_issue_error(hr);
     }

@@ -149,6 +149,15 @@ bool StoresItsResult(UINT command) {
 }
 // The statement list's approval of the statement and its withdrawal.
 constexpr UINT kApprove = 16583, kWithdraw = 16584;
+// The list's filter bar, in its view.
+constexpr int kFilterPane = 59394;
+// What the filter bar shows: its lists and what they hold, where the focus is left out.
+std::string FilterShown(HWND bar) {
+  if (!bar) return "";
+  std::string shown = UiDump(bar);
+  for (size_t at; (at = shown.find(" focused\n")) != std::string::npos;) shown.erase(at, 8);
+  return shown;
+}
 // The windows that change a statement or its part (the part list's "Popraw element", and the host's own entry
 // for a part): their save is announced also when it wrote what was stored as it was.
 bool ChangesInItsWindow(UINT command) { return command == 13328 || command == 16575 || command == 13329; }
@@ -436,7 +445,10 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
       for (size_t k = 0; k < a.steps.steps.size(); ++k) {
         std::string error;
         bool done = true;
-        const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size();
+        const size_t errors = driver.errors.size(), boxes = driver.messageBoxes.size(), tips = driver.tips.size(),
+                     confirmed = driver.confirmed.size();
+        const HWND bar = GetDlgItem(view, kFilterPane);
+        const std::string filter = FilterShown(bar);
         const bool ranCommand =
             judged("", lastCommand && k + 1 == a.steps.steps.size(), [&](UINT* command, bool* offered) {
               const CommandWatch watch(frame, view);
@@ -461,6 +473,15 @@ int RunActions(esf::host::HostDatabase& db, esf::host::HostFrame& frame, const e
           // The actions after it would act on whatever the failed step left current.
           err << "esf: " << error << "\n";
           return 1;
+        }
+        // A window the step opened (the date range) confirmed with the list's filter as it was changed nothing, as a
+        // command's window confirmed so does not; the list is as before, so what follows still runs.
+        if (!ranCommand && driver.confirmed.size() > confirmed && bar && FilterShown(bar) == filter) {
+          const std::string said = "step " + std::to_string(k + 1) + " of steps=";
+          out << said << ": nothing changed\n";
+          err << "esf: " << said << ": nothing changed: window " << driver.confirmed[confirmed]
+              << " was confirmed with every value as the list held it\n";
+          status = 1;
         }
       }
     }

@@ -155,7 +155,11 @@ void CCommandLineUiDriver::RunModal(HWND dialog) {
   const std::pair<size_t, size_t> lastStepFrom = lastStepFrom_[dialog];
   lastStepFrom_.erase(dialog);
   shown_.erase(dialog);
+  // A window that closed (or was left) with a menu step's choice unused did not do what its script said.
+  if (const std::string why = UnusedMenuChoice(dialog, int(id), ""); !why.empty() && errors.size() == before)
+    errors.push_back(why);
   if (errors.size() > before) stopped_ = true;
+  if (errors.size() == before && endsWithOk) confirmed.push_back(id);
   // A window its script took on to its OK went on past what it refused before that OK (a file it would not
   // add): that is not what ends the command. What its OK met is.
   if (errors.size() == before && endsWithOk) {
@@ -346,6 +350,17 @@ std::string CCommandLineUiDriver::TakeMenuRefusal() {
   }
   menuRefusalsSaid_ = menuRefusals.size();
   return why;
+}
+
+std::string CCommandLineUiDriver::UnusedMenuChoice(HWND dialog, int id, const std::string& at) {
+  const auto waiting = menuWaiting_.find(dialog);
+  const std::string step = waiting == menuWaiting_.end() ? std::string("a menu step") : waiting->second;
+  if (waiting != menuWaiting_.end()) menuWaiting_.erase(waiting);
+  if (!WithdrawPopupMenuChoices(dialog)) return "";
+  return "dialog " + std::to_string(id) + ": the choice of its " + step +
+         " (menu) was taken by no menu: its control shows no context menu there, and no step after it opened one, "
+         "so nothing was run" +
+         (at.empty() ? std::string() : " (found at its " + at + ")");
 }
 
 void CCommandLineUiDriver::StopAtMenuRefusal() {

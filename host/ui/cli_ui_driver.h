@@ -121,6 +121,8 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   // Why the save dialog unsaved[from] got no file (empty when there is none), said by the command that
   // asked for it and so no more by Report.
   [[nodiscard]] std::string TakeUnsaved(size_t from);
+  // The windows whose scripts took them to their OK, which closed them, in order.
+  std::vector<unsigned> confirmed;
   // How many windows opened without a script (written out and cancelled): shown to the person all the same.
   size_t unscriptedWindows = 0;
   // How many --file answers the options gave.
@@ -191,5 +193,10 @@ class CCommandLineUiDriver : public CScriptedUiDriver {
   std::vector<Typed> typed_;
   bool noticeAfterAnswer_ = false;  // the last notice came after the last question esf answered
   size_t menuRefusalsSaid_ = 0;     // the menu refusals taken already
+  // The step of each open window whose menu choice waits for a menu to take it (its control showed none).
+  std::map<HWND, std::string> menuWaiting_;
+  // Takes back the menu choice of a step of window id (dialog) that no menu took, and says so, with the step at
+  // which it was found left (none: at the window's end); empty when no choice waited.
+  std::string UnusedMenuChoice(HWND dialog, int id, const std::string& at);
   std::ostream& out_;
 };

@@ -249,7 +249,8 @@ CScriptedUiDriver::DialogScript::Step GridStep(const std::string& verb, const st
 
 // The menu step: the context menu of control id opens, as a right click on it would open it, and the
 // command is chosen in it. A command the menu does not offer, or offers disabled, is not run, and the step
-// fails: what it was written for was not done.
+// fails: what it was written for was not done. A control that shows no menu there leaves the choice to the next
+// menu its window shows (a label's, opened by its click); one that none takes fails the window's script.
 CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UINT command) {
   return [path, command](HWND dialog, std::string& error) {
     HWND control = FindControlPath(dialog, path);
@@ -262,7 +263,7 @@ CScriptedUiDriver::DialogScript::Step MenuStep(const std::vector<int>& path, UIN
     // The menu this step opens is the next one shown; those the command it chose opens in turn are its windows'.
     const size_t refused = driver->menuRefusals.size(), popup = driver->popupMenus;
     // Its own choice, before any --menu queued for the menus after it.
-    driver->AnswerNextPopupMenu(command);
+    driver->AnswerNextPopupMenu(command, dialog);
     ::SendMessage(control, WM_CONTEXTMENU, reinterpret_cast<WPARAM>(control), 0);
     const auto own = std::find_if(driver->menuRefusals.begin() + long(refused), driver->menuRefusals.end(),
                                   [popup](const CScriptedUiDriver::MenuRefusal& r) { return r.popup == popup; });
@@ -418,14 +419,21 @@ bool CCommandLineUiDriver::AddDialogScript(const std::string& option, const std:
                                                     ") and those after it were not done"
                                               : std::string();
     queued.steps.push_back([this, id, closed, given, control = typedInto[i], label = labels[i],
-                            last = i + 1 == verbs.size(),
+                            last = i + 1 == verbs.size(), closing = !closes[i].empty(), menu = verb == "menu",
                             step = std::move(script.steps[i])](HWND dialog, std::string& why) {
       if (stopped_) {
         why = "dialog " + std::to_string(id) + ": stopped, as a step before failed";
         return false;
       }
+      // A menu step's choice that no menu took did not do what the script said: the window is not confirmed with
+      // it undone.
+      if (closing && !(why = UnusedMenuChoice(dialog, id, label)).empty()) return false;
       if (last) lastStepFrom_[dialog] = {tips.size(), messageBoxes.size()};
-      const bool done = step(dialog, why);
+      const bool waiting = PopupMenuChoiceWaiting(dialog);
+      bool done = step(dialog, why);
+      if (done && menu && !waiting && PopupMenuChoiceWaiting(dialog)) menuWaiting_[dialog] = label;
+      if (done && last && !closing && UiIsModalOpen(dialog) && !(why = UnusedMenuChoice(dialog, id, "")).empty())
+        done = false;
       // A menu the step opened whose choice it did not offer enabled ran nothing: the step was not done, as a menu
       // step's own refusal says of its menu.
       if (const std::string refused = TakeMenuRefusal(); done && !refused.empty()) {

@@ -165,9 +165,23 @@ class CScriptedUiDriver : public IUiDriver {
   // Queues the answer of the next file dialog: a path, or an empty text for cancel.
   void AnswerFileDialog(std::string path) { fileAnswers_.push_back(std::move(path)); }
   // Queues the choice of the next pop-up menu (0: none).
-  void AnswerPopupMenu(UINT id) { menuAnswers_.push_back({id, false}); }
-  // The choice of the very next pop-up menu, before those queued: a step that opens a menu answers its own.
-  void AnswerNextPopupMenu(UINT id) { menuAnswers_.push_front({id, true}); }
+  void AnswerPopupMenu(UINT id) { menuAnswers_.push_back({id, false, nullptr}); }
+  // The choice of the very next pop-up menu, before those queued: a step of window's script that opens a menu
+  // answers its own.
+  void AnswerNextPopupMenu(UINT id, HWND window) { menuAnswers_.push_front({id, true, window}); }
+  // Whether a choice that a step of window's script gave is left that no pop-up menu took.
+  bool PopupMenuChoiceWaiting(HWND window) const {
+    return std::any_of(menuAnswers_.begin(), menuAnswers_.end(),
+                       [window](const MenuAnswer& a) { return a.own && a.window == window; });
+  }
+  // Takes back the choices of window's steps that no pop-up menu took; whether there were any.
+  bool WithdrawPopupMenuChoices(HWND window) {
+    const auto kept = std::remove_if(menuAnswers_.begin(), menuAnswers_.end(),
+                                     [window](const MenuAnswer& a) { return a.own && a.window == window; });
+    const bool any = kept != menuAnswers_.end();
+    menuAnswers_.erase(kept, menuAnswers_.end());
+    return any;
+  }
   // How many choices queued by AnswerPopupMenu no pop-up menu took yet.
   size_t PopupMenuAnswersLeft() const {
     return size_t(std::count_if(menuAnswers_.begin(), menuAnswers_.end(), [](const MenuAnswer& a) { return !a.own; }));
@@ -209,6 +223,7 @@ class CScriptedUiDriver : public IUiDriver {
   struct MenuAnswer {
     UINT id;
     bool own;
+    HWND window;  // of the script whose step gave an own choice
   };
   std::deque<MenuAnswer> menuAnswers_;
 };

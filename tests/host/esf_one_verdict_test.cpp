@@ -2,8 +2,10 @@
 // verb, command=N, the host menu's item (operation=N), and a key, a link of the title pane or an item of the
 // context menu reached through steps=. Each command runs through each road, its window cancelled, refused and
 // confirmed with and without a change; the verdict (status, line, reason) and the rows are the same everywhere.
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/host/esf_command_fixture.h"
@@ -199,6 +201,89 @@ TEST_F(EsfOneVerdictTest, ThePartsWindowIsJudgedByWhatItStoredOnEveryRoad) {
            {"--dialog", "26246:cell=26001=1:3,type=26001=2500.75,key=enter,ok"},
            0,
            // 2500.75 in the part's stored UTF-16 text
+           "SELECT instr(sfex_Dane, X'32003500300030002E00370035') > 0 FROM es_SprawozdanieFinElementXml JOIN "
+           "es_SprawozdanieFinElement ON sfe_Id = sfex_IdElementu WHERE sfe_Rodzaj = 1",
+           1},
+      });
+}
+
+// A menu step on a grid that shows no context menu (the attachments of part 5) leaves its choice to a menu that never
+// opens: the window's OK after it stores nothing, and the command is not done, on every road.
+TEST_F(EsfOneVerdictTest, AMenuStepsChoiceNoMenuTookIsNotDone) {
+  const char kPart[] = "steps=cell=59648=1:1,cell=59649=4:1";
+  const char kUnused[] = "the choice of its step 2 (menu) was taken by no menu";
+  Check(
+      {
+          {"edit-part", {"edit-part", "1", "5"}},
+          {"command 16575", Service({kPart, "command=16575"})},
+      },
+      {
+          {"a user row's delete, then OK",
+           {"--dialog", "26246:cell=26001=1:1,menu=26001=16589,ok"},
+           1,
+           nullptr,
+           0,
+           kUnused},
+          {"the menu step last", {"--dialog", "26246:cell=26001=1:1,menu=26001=16589"}, 1, nullptr, 0, kUnused},
+      });
+}
+
+// A part an older version stored without the namespace declarations on its root (part 1's, taken out here) is
+// judged by its content: confirmed as it was, it keeps its bytes and nothing changed; changed, it is stored.
+class EsfOldPartTest : public EsfOneVerdictTest {
+ protected:
+  void SetUp() override {
+    EsfOneVerdictTest::SetUp();
+    if (HasFatalFailure()) return;
+    sqlite3* db = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_open(base_.c_str(), &db));
+    const std::string piece =
+        "es_SprawozdanieFinElementXml WHERE sfex_Numer = 0 AND sfex_IdElementu = (SELECT sfe_Id FROM "
+        "es_SprawozdanieFinElement WHERE sfe_IdNaglowka = 1 AND sfe_Rodzaj = 1)";
+    sqlite3_stmt* st = nullptr;
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db, ("SELECT sfex_Dane FROM " + piece).c_str(), -1, &st, nullptr));
+    ASSERT_EQ(SQLITE_ROW, sqlite3_step(st));
+    // The stored form: a count of UTF-16 units, then the text; a unit a character here, the declarations ASCII.
+    std::string bytes(static_cast<const char*>(sqlite3_column_blob(st, 0)), size_t(sqlite3_column_bytes(st, 0)));
+    sqlite3_finalize(st);
+    std::string text;
+    for (size_t k = 4; k + 1 < bytes.size(); k += 2) text += bytes[k + 1] ? '?' : bytes[k];
+    const size_t prolog = text.find("?>"), root = text.find('<', prolog == std::string::npos ? 0 : prolog),
+                 end = text.find('>', root);
+    std::vector<std::pair<size_t, size_t>> declarations;
+    for (size_t at = text.find(" xmlns", root); at < end; at = text.find(" xmlns", at + 1))
+      declarations.emplace_back(at, text.find('"', text.find('"', at) + 1) + 1);
+    ASSERT_FALSE(declarations.empty()) << text.substr(0, 400);
+    for (auto d = declarations.rbegin(); d != declarations.rend(); ++d)
+      bytes.erase(4 + 2 * d->first, 2 * (d->second - d->first));
+    const uint32_t units = uint32_t((bytes.size() - 4) / 2);
+    for (size_t b = 0; b < 4; ++b) bytes[b] = char((units >> (8 * b)) & 0xFF);
+    ASSERT_EQ(SQLITE_OK, sqlite3_prepare_v2(db,
+                                            ("UPDATE " + piece.substr(0, piece.find(' ')) + " SET sfex_Dane = ?" +
+                                             piece.substr(piece.find(' ')))
+                                                .c_str(),
+                                            -1, &st, nullptr));
+    sqlite3_bind_blob(st, 1, bytes.data(), int(bytes.size()), SQLITE_TRANSIENT);
+    EXPECT_EQ(SQLITE_DONE, sqlite3_step(st));
+    sqlite3_finalize(st);
+    sqlite3_close(db);
+  }
+};
+
+TEST_F(EsfOldPartTest, ItsUnchangedOkStoresNothingOnEveryRoad) {
+  const char kPart[] = "steps=cell=59648=1:1,cell=59649=2:1";
+  const std::string part = std::string(kPart) + ",";
+  Check(
+      {
+          {"edit-part", {"edit-part", "1", "1"}},
+          {"command 16575", Service({kPart, "command=16575"})},
+          {"key Enter", Service({part + "key=enter"})},
+      },
+      {
+          {"confirmed as it was", {"--dialog", "26246:ok"}, 1, nullptr, 0, kConfirmedAsItWas},
+          {"an amount changed",
+           {"--dialog", "26246:cell=26001=1:3,type=26001=2500.75,key=enter,ok"},
+           0,
            "SELECT instr(sfex_Dane, X'32003500300030002E00370035') > 0 FROM es_SprawozdanieFinElementXml JOIN "
            "es_SprawozdanieFinElement ON sfe_Id = sfex_IdElementu WHERE sfe_Rodzaj = 1",
            1},

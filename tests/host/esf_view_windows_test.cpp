@@ -32,19 +32,26 @@ class EsfViewWindowsTest : public EsfCommandTest {
 };
 
 // List 3005 shows the period the list is filtered by, in words no item of it holds; the choice is kept with
-// the list and shown again when it comes back (today is 2021-03-15, the statement is of 2020).
+// the list and shown again when it comes back (today is 2021-03-15, the statement is of 2020). The range confirmed
+// as the list holds it changed nothing, as any window confirmed so: exit 1, the actions after it still run.
 TEST_F(EsfViewWindowsTest, TheFilterBarShowsThePeriodItFilters) {
   const struct {
     DATE today;
     std::vector<std::string> args;
     const char* shown;
     bool listed;  // the statement of 2020 among the rows
+    int code = 0;
   } steps[] = {
       {EsfDate(2021, 3, 15), {"show"}, "bieżący okres obrotowy", false},
       {EsfDate(2021, 3, 15),
        {"steps=pick=3005=z zakresu", "show", "--dialog", kRange},
        "od 2020-01-01 do 2020-12-31",
        true},
+      {EsfDate(2021, 3, 15),
+       {"steps=pick=3005=z zakresu", "show", "--dialog", kRange},
+       "od 2020-01-01 do 2020-12-31",
+       true,
+       1},
       // A range not confirmed keeps the one before.
       {EsfDate(2021, 3, 15),
        {"steps=pick=3005=z zakresu", "show", "--dialog", "26299:cancel"},
@@ -59,7 +66,12 @@ TEST_F(EsfViewWindowsTest, TheFilterBarShowsThePeriodItFilters) {
     clock_.Set(step.today + 0.5);
     std::vector<std::string> args = {"service", kList};
     args.insert(args.end(), step.args.begin(), step.args.end());
-    ASSERT_EQ(0, Run(args)) << out_.str() << err_.str();
+    ASSERT_EQ(step.code, Run(args)) << out_.str() << err_.str();
+    if (step.code)
+      EXPECT_EQ(
+          "esf: step 1 of steps=: nothing changed: window 26299 was confirmed with every value as the list held "
+          "it\n",
+          err_.str());
     EXPECT_TRUE(Said("    ComboBox id=3005 \"" + std::string(step.shown) + "\"")) << out_.str();
     EXPECT_EQ(step.listed, Said("| jednostka-inna-1-2 |")) << out_.str();
   }
