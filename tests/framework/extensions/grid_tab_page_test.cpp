@@ -129,16 +129,20 @@ TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
   EXPECT_EQ(10000u, CCustomGridBase::kQueryLimits.milliseconds);
   const wchar_t* kEndless = L"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r) ";
   // A value that would grow past the bytes stops growing; the query that keeps computing it runs out of
-  // time.
+  // time. Where the bytes are to stop it, its time is one no busy machine reaches first.
+  constexpr unsigned kNoLoadReaches = 600000;
   const struct {
     std::wstring sql;
+    unsigned milliseconds;
     const char* told;
   } cases[] = {
-      {std::wstring(kEndless) + L"SELECT COUNT(*) FROM r", "ponieważ trwało dłużej niż 200 ms."},
-      {std::wstring(kEndless) + L"SELECT n, hex(zeroblob(1000)) FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
-      {std::wstring(kEndless) + L"SELECT randomblob(100000) FROM r", "ponieważ zwróciło więcej niż 1 MB danych."},
-      {L"SELECT randomblob(1e9)", "ponieważ zwróciło więcej niż 1 MB danych."},
-      {std::wstring(kEndless) + L"SELECT group_concat(hex(zeroblob(10000))) FROM r",
+      {std::wstring(kEndless) + L"SELECT COUNT(*) FROM r", 200, "ponieważ trwało dłużej niż 200 ms."},
+      {std::wstring(kEndless) + L"SELECT n, hex(zeroblob(1000)) FROM r", kNoLoadReaches,
+       "ponieważ zwróciło więcej niż 1 MB danych."},
+      {std::wstring(kEndless) + L"SELECT randomblob(100000) FROM r", kNoLoadReaches,
+       "ponieważ zwróciło więcej niż 1 MB danych."},
+      {L"SELECT randomblob(1e9)", kNoLoadReaches, "ponieważ zwróciło więcej niż 1 MB danych."},
+      {std::wstring(kEndless) + L"SELECT group_concat(hex(zeroblob(10000))) FROM r", 200,
        "ponieważ trwało dłużej niż 200 ms."},
   };
   CScriptedUiDriver driver;
@@ -146,7 +150,7 @@ TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
   for (const auto& c : cases) {
     SCOPED_TRACE(_com_util::ToUtf8(c.sql));
     Page page(c.sql.c_str());
-    page.SetQueryLimits({200, 1024 * 1024});
+    page.SetQueryLimits({c.milliseconds, 1024 * 1024});
     _RecordsetPtr rs;
     EXPECT_EQ(DB_E_ABORTLIMITREACHED, page.OpenRecordset(&rs));
     EXPECT_FALSE(rs);
@@ -159,7 +163,7 @@ TEST_F(GridTabPage, AQueryIsBoundInTimeRowsAndBytes) {
   }
   // A query inside the bounds runs whole.
   Page page(L"WITH RECURSIVE r(n) AS (SELECT 1 UNION ALL SELECT n + 1 FROM r WHERE n < 1000) SELECT n FROM r");
-  page.SetQueryLimits({200, 1024 * 1024});
+  page.SetQueryLimits({kNoLoadReaches, 1024 * 1024});
   _RecordsetPtr rs;
   ASSERT_EQ(S_OK, page.OpenRecordset(&rs));
   EXPECT_EQ(1000, rs->GetRecordCount());
