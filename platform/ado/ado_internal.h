@@ -43,9 +43,9 @@ RewriteResult Rewrite(const std::wstring& sql, LONG spid);
 [[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& description, REFIID iid, const wchar_t* source);
 // The HRESULT of an SQLite result code (extended codes considered).
 [[nodiscard]] HRESULT HrFromSqlite(int rc);
-// The text of failure rc on db: the connection's own message when rc is its last error, else the
-// code's (a failure that did not come from this connection's last call).
-std::wstring SqliteMessage(sqlite3* db, int rc);
+// The reason for a person of failure rc on db, in Polish (sqlite_reasons.h), naming the database file where
+// that matters: the names SQLite's message carries are kept when rc is the connection's last error.
+std::wstring SqliteMessage(sqlite3* db, int rc, const std::wstring& file = std::wstring());
 
 // ---- fault countdown -----------------------------------------------------------------------------
 // The tests' build counts the calls through which a command's work can fail (compiling a statement, a
