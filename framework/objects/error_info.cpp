@@ -156,8 +156,9 @@ HRESULT ReportDbErrorV(REFCLSID clsid, REFIID iid, HRESULT code, const std::vect
   // Where the message table has only general words for it, the database's own reason says why.
   if (translated == HR(0x80040F20) || translated == HR(0x80040F34)) {
     if (const std::wstring reason = DatabaseLayerReason(); !reason.empty())
-      return ReportErrorText(clsid, iid, translated,
-                             (args.empty() || args[0].empty() ? std::wstring() : _com_util::FromUtf8(args[0]) + L"\n") + reason);
+      return ReportErrorText(
+          clsid, iid, translated,
+          (args.empty() || args[0].empty() ? std::wstring() : _com_util::FromUtf8(args[0]) + L"\n") + reason);
   }
   return ReportErrorV(clsid, iid, translated, args);
 }

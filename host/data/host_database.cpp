@@ -404,8 +404,8 @@ std::string ClosedFolderOn(const std::string& file) {
   std::string readError;
   const ssize_t got = ReadFileHeader(file, header, sizeof header, &readError);
   if (got < 0)
-    return Fail(HOSTDB_E_NOTDATABASE,
-                L"The database file \"" + path + L"\" cannot be read: " + FromUtf8(readError), message);
+    return Fail(HOSTDB_E_NOTDATABASE, L"The database file \"" + path + L"\" cannot be read: " + FromUtf8(readError),
+                message);
   if (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database.", message);
   if (BigEndian32(header + 68) != kHostApplicationId)

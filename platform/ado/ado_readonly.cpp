@@ -186,12 +186,14 @@ void RunAsPersonsQuery(_Connection* connection, const std::wstring& sql, const R
   AdoCheck(AdoCheckReadOnlySelect(connection, sql), connection, IID__Connection);
   QueryOnlyScope scope(ado::DatabaseOf(connection));
   if (!scope.On())
-    AdoRaise(ado::Fail(E_FAIL, L"Nie można ustawić połączenia z bazą danych tylko do odczytu: spróbuj ponownie.", IID__Connection, L"ADODB.Connection"),
+    AdoRaise(ado::Fail(E_FAIL, L"Nie można ustawić połączenia z bazą danych tylko do odczytu: spróbuj ponownie.",
+                       IID__Connection, L"ADODB.Connection"),
              connection, IID__Connection);
   PersonQueryBounds bounds(connection);
   if (!bounds.On())
-    AdoRaise(ado::Fail(E_FAIL, L"Nie można ograniczyć zapytania do bazy danych: spróbuj ponownie.", IID__Connection, L"ADODB.Connection"), connection,
-             IID__Connection);
+    AdoRaise(ado::Fail(E_FAIL, L"Nie można ograniczyć zapytania do bazy danych: spróbuj ponownie.", IID__Connection,
+                       L"ADODB.Connection"),
+             connection, IID__Connection);
   run(bounds);
 }
 }  // namespace

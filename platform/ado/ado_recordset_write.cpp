@@ -199,7 +199,9 @@ HRESULT RecordsetImpl::WriteRows(const std::vector<Row*>& rows, bool batch, bool
     for (size_t i = 0; i < fields.size(); ++i)
       if (!fields[i].baseColumn.empty() && !IsBinaryType(fields[i].type) && !IsLongType(fields[i].type))
         keys.push_back(int(i));
-  if (keys.empty()) return Failure(E_FAIL, L"Wiersz nie ma klucza, po którym można go zapisać w bazie danych: tych danych nie można zmienić.");
+  if (keys.empty())
+    return Failure(E_FAIL,
+                   L"Wiersz nie ma klucza, po którym można go zapisać w bazie danych: tych danych nie można zmienić.");
   const std::string table = QuoteName(store_->sourceTable);
 
   LONG level = 0;

@@ -21,8 +21,9 @@ std::string After(std::string_view message, std::string_view prefix, bool* found
 // A name as SQLite quotes it ("x", 'x', [x], `x`) without its quotes.
 std::string Bare(std::string name) {
   while (!name.empty() && name.back() == ' ') name.pop_back();
-  if (name.size() >= 2 && ((name.front() == '"' && name.back() == '"') || (name.front() == '\'' && name.back() == '\'') ||
-                           (name.front() == '[' && name.back() == ']') || (name.front() == '`' && name.back() == '`')))
+  if (name.size() >= 2 &&
+      ((name.front() == '"' && name.back() == '"') || (name.front() == '\'' && name.back() == '\'') ||
+       (name.front() == '[' && name.back() == ']') || (name.front() == '`' && name.back() == '`')))
     return name.substr(1, name.size() - 2);
   return name;
 }
