@@ -15,6 +15,7 @@
 
 #include "platform/ado/ado_connection_impl.h"
 #include "platform/ado/ado_transaction.h"
+#include "platform/ado/sqlite_reasons.h"
 #include "platform/base/clock.h"
 #include "platform/base/disk_reserve.h"
 #include "platform/base/fault_point.h"
@@ -367,7 +368,11 @@ int ConnectionImpl::KeyColumnCount(const std::string& table) {
   return count;
 }
 
-std::wstring ConnectionImpl::SqliteError(int rc) const { return SqliteMessage(db_, rc, file_); }
+std::wstring ConnectionImpl::SqliteError(int rc) const {
+  if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return SqliteMessage(db_, rc, file_);
+  const std::string busy = esf_ado::SqliteBusyReason(ToUtf8(file_), busyMs_);
+  return FromUtf8(busy.data(), busy.size());
+}
 
 HRESULT ConnectionImpl::End(bool commit) {
   if (!db_) return Fail(adErrObjectClosed, L"Operation is not allowed when the object is closed.");

@@ -131,13 +131,18 @@ bool PastFileSizeLimit(int rc) { return (rc & 0xFF) == SQLITE_IOERR && errno == 
 
 }  // namespace
 
+std::string SqliteBusyReason(const std::string& file, int waitedMs) {
+  return "Baza danych" + Named(file) + " jest zajęta przez inne stanowisko lub program" +
+         (waitedMs > 0 ? " (czekano " + std::to_string(waitedMs) + " ms)" : std::string()) +
+         ": spróbuj ponownie za chwilę.";
+}
+
 std::string SqliteReason(int rc, const char* text, const std::string& file) {
   const std::string message = text ? text : "";
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
-      return "Baza danych" + Named(file) +
-             " jest zajęta przez inne stanowisko lub program: spróbuj ponownie za chwilę.";
+      return SqliteBusyReason(file, 0);
     case SQLITE_READONLY:
       if (rc == SQLITE_READONLY_DBMOVED)
         return "Plik bazy danych" + Named(file) +
@@ -199,7 +204,7 @@ std::string SqliteReason(int rc, const char* text, const std::string& file) {
       break;
   }
   if ((rc & 0xFF) == SQLITE_NOMEM || rc == SQLITE_IOERR_NOMEM)
-    return "Zabrakło pamięci na pracę z bazą danych: zamknij inne programy i spróbuj ponownie.";
+    return "Zabrakło pamięci na pracę z bazą danych" + Named(file) + ": zamknij inne programy i spróbuj ponownie.";
   return "Baza danych" + Named(file) +
          " nie wykonała polecenia: spróbuj ponownie, a gdy to się powtórzy, odtwórz bazę z kopii zapasowej.";
 }
