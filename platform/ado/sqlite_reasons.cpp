@@ -129,6 +129,12 @@ std::string NearText(const std::string& message, bool* syntax) {
 
 bool PastFileSizeLimit(int rc) { return (rc & 0xFF) == SQLITE_IOERR && errno == EFBIG; }
 
+// A function the connection does not allow (loading an extension) is refused with SQLITE_ERROR, in the words of
+// the authorizer's refusals.
+bool NotAuthorized(int rc, const std::string& message) {
+  return (rc & 0xFF) == SQLITE_AUTH || ((rc & 0xFF) == SQLITE_ERROR && message == "not authorized");
+}
+
 }  // namespace
 
 std::string SqliteBusyReason(const std::string& file, int waitedMs) {
@@ -139,6 +145,8 @@ std::string SqliteBusyReason(const std::string& file, int waitedMs) {
 
 std::string SqliteReason(int rc, const char* text, const std::string& file) {
   const std::string message = text ? text : "";
+  if (NotAuthorized(rc, message))
+    return "Baza danych nie dopuszcza tego polecenia: usuń z niego to, czego nie wolno w nim użyć.";
   switch (rc & 0xFF) {
     case SQLITE_BUSY:
     case SQLITE_LOCKED:
@@ -152,8 +160,6 @@ std::string SqliteReason(int rc, const char* text, const std::string& file) {
              "tylko do odczytu.";
     case SQLITE_PERM:
       return "Brak dostępu do pliku bazy danych" + Named(file) + ": sprawdź prawa do pliku i jego folderu.";
-    case SQLITE_AUTH:
-      return "Baza danych nie dopuszcza tego polecenia: usuń z niego to, czego nie wolno w nim użyć.";
     case SQLITE_FULL:
       NoteRefusedWrite();
       return NoRoomWords("baza danych" + Named(file));
@@ -229,7 +235,7 @@ std::string SqliteQueryReason(int rc, const char* text) {
       return "nazwa kolumny " + Bare(message.substr(prefix.size())) +
              " pasuje do kilku tabel; poprzedź ją w zapytaniu nazwą tabeli";
   }
-  if ((rc & 0xFF) == SQLITE_AUTH)
+  if (NotAuthorized(rc, message))
     return "zapytanie używa działania, którego baza danych tu nie dopuszcza (np. zmiany danych lub wczytania "
            "rozszerzenia); usuń je z zapytania";
   // Whatever else stopped it is no fault of the query: said as the database's own state.

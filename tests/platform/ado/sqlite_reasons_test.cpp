@@ -1,6 +1,8 @@
 // Each cause SQLite refuses for, made real on a database file, is said in Polish with what to do, naming the table
 // or column SQLite names, in the error information and in the connection's error record alike; no English of
 // SQLite's reaches either, and the refused command changed nothing.
+#include "platform/ado/sqlite_reasons.h"
+
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
@@ -12,7 +14,6 @@
 #include <functional>
 
 #include "platform/ado/ado_internal.h"
-#include "platform/ado/sqlite_reasons.h"
 #include "tests/library_words.h"
 #include "tests/platform/ado/fixture.h"
 
@@ -74,7 +75,7 @@ TEST_F(AdoSqliteReasons, EachCauseIsSaidInPolishAndChangesNothing) {
   struct Cause {
     const char* name;
     std::function<HRESULT(std::wstring* file)> fail;  // file: the database it was refused on
-    const char* reason;                                // FILE for the database's path
+    const char* reason;                               // FILE for the database's path
   };
   sqlite3* holder = nullptr;
   const Cause causes[] = {
@@ -111,8 +112,9 @@ TEST_F(AdoSqliteReasons, EachCauseIsSaidInPolishAndChangesNothing) {
       {"a truncated database",
        [&](std::wstring* file) {
          Exec(L"CREATE TABLE big (v BLOB)");
-         Exec(L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
-              L"INSERT INTO big SELECT randomblob(3000) FROM n");
+         Exec(
+             L"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 200) "
+             L"INSERT INTO big SELECT randomblob(3000) FROM n");
          *file = copy("truncated.db");
          std::filesystem::resize_file(*file, std::filesystem::file_size(*file) / 2);
          _ConnectionPtr c;
@@ -214,10 +216,12 @@ TEST(SqliteQueryReason, NamesWhatInTheQueryIsWrong) {
     const char* message;
     const char* reason;
   } cases[] = {
-      {SQLITE_ERROR, "no such table: x_Brak", "w bazie danych nie ma tabeli x_Brak, której używa zapytanie; popraw "
-                                              "zapytanie"},
-      {SQLITE_ERROR, "no such column: \"k\"", "w bazie danych nie ma kolumny k, której używa zapytanie; popraw "
-                                              "zapytanie"},
+      {SQLITE_ERROR, "no such table: x_Brak",
+       "w bazie danych nie ma tabeli x_Brak, której używa zapytanie; popraw "
+       "zapytanie"},
+      {SQLITE_ERROR, "no such column: \"k\"",
+       "w bazie danych nie ma kolumny k, której używa zapytanie; popraw "
+       "zapytanie"},
       {SQLITE_ERROR, "no such function: f", "baza danych nie zna funkcji f, której używa zapytanie; popraw zapytanie"},
       {SQLITE_ERROR, "near \"FROM\": syntax error", "błąd składni zapytania przy \"FROM\"; popraw zapytanie"},
       {SQLITE_ERROR, "integer overflow",
