@@ -369,6 +369,9 @@ int ConnectionImpl::KeyColumnCount(const std::string& table) {
 }
 
 std::wstring ConnectionImpl::SqliteError(int rc) const {
+  const bool own = db_ && (sqlite3_extended_errcode(db_) == rc || sqlite3_errcode(db_) == rc);
+  failedCode_ = rc;
+  failedMessage_ = own ? sqlite3_errmsg(db_) : "";
   if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return SqliteMessage(db_, rc, file_);
   const std::string busy = esf_ado::SqliteBusyReason(ToUtf8(file_), busyMs_);
   return FromUtf8(busy.data(), busy.size());

@@ -150,14 +150,12 @@ void RaiseReadOnlyFailure(_Connection* connection, HRESULT hr, const PersonQuery
   }
   if (FAILED(hr) && hr != DB_E_ABORTLIMITREACHED) {
     // A query that compiled but failed as it ran (an integer overflow, a function refused) is said as the
-    // query's own failure: what in the query is wrong, read from SQLite's message while it is still this one's.
+    // query's own failure: what in the query is wrong, read from SQLite's message the connection kept of it.
     std::wstring why;
     ado::ConnectionImpl* conn = ado::ConnectionOf(connection);
     const int rc = conn && conn->db() && !conn->errors().items.empty() ? int(conn->errors().items.back().native) : 0;
     if (rc != 0) {
-      sqlite3* db = conn->db();
-      const bool own = sqlite3_extended_errcode(db) == rc || sqlite3_errcode(db) == rc;
-      const std::string reason = esf_ado::SqliteQueryReason(rc, own ? sqlite3_errmsg(db) : nullptr);
+      const std::string reason = esf_ado::SqliteQueryReason(rc, conn->SqliteMessageOf(rc).c_str());
       why = ado::FromUtf8(reason.data(), reason.size());
     } else {
       IErrorInfo* info = nullptr;

@@ -40,7 +40,8 @@ const char kReadOnly[] =
     "zamontowany tylko do odczytu.";
 const char kNoDatabase[] = "Plik \"FILE\" nie jest bazą danych albo jest uszkodzony: wskaż plik bazy danych programu.";
 const char kDamaged[] = "Baza danych \"FILE\" jest uszkodzona: odtwórz ją z kopii zapasowej.";
-const char kLimit[] = "Plik przekroczył rozmiar dozwolony temu procesowi (ulimit -f: 65536 bajtów); na dysku jest miejsce.";
+const char kLimit[] =
+    "Plik przekroczył rozmiar dozwolony temu procesowi (ulimit -f: 65536 bajtów); na dysku jest miejsce.";
 
 const Row kRows[] = {
     {"held_ledger", Cause::HeldByAnother, "", kLedger, kBusy},
@@ -68,10 +69,9 @@ const Row kRows[] = {
 void PrintTo(const Row& row, std::ostream* os) { *os << row.name; }
 
 // SQLite's own words, which no line for a person may hold.
-const char* const kSqliteWords[] = {"database is locked", "readonly database", "malformed", "not a database",
-                                    "no such table",      "disk I/O",          "disk is full",
-                                    "unable to open",     "constraint failed", "too big",
-                                    "(waited"};
+const char* const kSqliteWords[] = {"database is locked", "readonly database", "malformed",    "not a database",
+                                    "no such table",      "disk I/O",          "disk is full", "unable to open",
+                                    "constraint failed",  "too big",           "(waited"};
 
 std::string Slurp(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
