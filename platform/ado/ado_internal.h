@@ -472,7 +472,7 @@ ConnectionImpl* ConnectionOf(IUnknown* c);
 sqlite3* DatabaseOf(_Connection* connection);    // null when closed or foreign
 QueryBounds* BoundsOf(_Connection* connection);  // null when foreign
 LONG SpidOf(_Connection* connection);            // the connection number @@SPID gives
-// The text of an SQLite failure on the connection (a locked database named as such).
+// The reason for a person of an SQLite failure on the connection (sqlite_reasons.h), naming its file.
 std::wstring SqliteErrorOf(_Connection* connection, int rc);
 // Notes a failure in the connection's Errors collection (and answers hr).
 HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& description, LONG native);
