@@ -88,7 +88,8 @@ std::string EsfCodeText(HRESULT hr);
 // The thread's error description, if a failure left one; empty otherwise.
 std::string ErrorDescription();
 // A failed database call of esf's own, with the reason its exception carries (the table or column the
-// database did not find: "no such column: sfe_Rodzaj"), or the code's words when it carries none.
+// database did not find: "W bazie danych ... nie ma kolumny sfe_Rodzaj: ..."), or the code's words when it carries
+// none.
 std::string EsfComFailure(const _com_error& e);
 
 // The folder a file of that path is in.

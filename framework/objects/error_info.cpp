@@ -130,10 +130,36 @@ HRESULT ReportErrorV(REFCLSID clsid, REFIID iid, HRESULT code, const std::vector
   return HR(0x80040F20);
 }
 
+namespace {
+
+// The reason the database layer gave for the failure the thread's error information holds (empty when it is
+// another's): it names the cause, a damaged file or a missing table, with what to do.
+std::wstring DatabaseLayerReason() {
+  CComPtr<IErrorInfo> info;
+  if (GetErrorInfo(0, &info) != S_OK || !info) return {};
+  BSTR source = nullptr, description = nullptr;
+  std::wstring reason;
+  if (SUCCEEDED(info->GetSource(&source)) && source && std::wstring(source).rfind(L"ADODB.", 0) == 0 &&
+      SUCCEEDED(info->GetDescription(&description)) && description)
+    reason.assign(description, SysStringLen(description));
+  SysFreeString(source);
+  SysFreeString(description);
+  return reason;
+}
+
+}  // namespace
+
 HRESULT ReportDbErrorV(REFCLSID clsid, REFIID iid, HRESULT code, const std::vector<std::string>& args) {
   bool report = false;
   const HRESULT translated = TranslateDbError(code, &report);
   if (!report) return translated;
+  // Where the message table has only general words for it, the database's own reason says why.
+  if (translated == HR(0x80040F20) || translated == HR(0x80040F34)) {
+    if (const std::wstring reason = DatabaseLayerReason(); !reason.empty())
+      return ReportErrorText(
+          clsid, iid, translated,
+          (args.empty() || args[0].empty() ? std::wstring() : _com_util::FromUtf8(args[0]) + L"\n") + reason);
+  }
   return ReportErrorV(clsid, iid, translated, args);
 }
 

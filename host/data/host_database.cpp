@@ -18,6 +18,7 @@
 
 #include "host/data/sql_util.h"
 #include "interfaces/stored_parts.h"
+#include "platform/ado/sqlite_reasons.h"
 #include "platform/base/clock.h"
 #include "platform/base/disk_reserve.h"
 #include "platform/com/comdef.h"
@@ -30,6 +31,13 @@ using _com_util::ToUtf8;
 
 // A lock row's delete writes a few pages of 16 KiB to the database's log.
 constexpr size_t kLockReleaseRoom = 256 * 1024;
+
+// Why SQLite refused, for a person (Polish, one sentence): its own words are read for the names they carry.
+std::string Why(sqlite3* db, int rc, const std::string& file = std::string()) {
+  if (db && rc == SQLITE_OK) rc = sqlite3_extended_errcode(db);
+  const bool own = db && (sqlite3_extended_errcode(db) == rc || sqlite3_errcode(db) == rc);
+  return esf_ado::SqliteReason(rc, own ? sqlite3_errmsg(db) : nullptr, file);
+}
 
 [[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& text, std::wstring* message) {
   if (message) *message = text;
@@ -61,7 +69,7 @@ ssize_t ReadFileHeader(const std::string& file, unsigned char* header, size_t si
       if (rc == SQLITE_OK) got = want;
     }
   }
-  if (got < 0) *error = rc != SQLITE_OK ? sqlite3_errstr(rc) : "the file has no handle";
+  if (got < 0) *error = rc != SQLITE_OK ? Why(db, rc, file) : "the file has no handle.";
   sqlite3_close(db);
   return got;
 }
@@ -87,13 +95,12 @@ std::string DateText(DATE date) {
   return text;
 }
 
-// Runs the script on a fresh file; false with the SQLite text on failure.
+// Runs the script on a fresh file; false with the reason on failure.
 [[nodiscard]] bool BuildSchema(sqlite3* db, std::string* error) {
   auto exec = [&](const std::string& sql) {
-    char* text = nullptr;
-    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &text) == SQLITE_OK) return true;
-    *error = text ? text : sqlite3_errmsg(db);
-    sqlite3_free(text);
+    const int rc = sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    *error = Why(db, rc);
     return false;
   };
   // The year of today is the current fiscal year of a new database.
@@ -129,7 +136,7 @@ std::wstring LastErrorText() {
 // piece at a time (blob I/O), not whole; a value of another type than bytes becomes one piece as it is.
 [[nodiscard]] bool MovePartsIntoPieces(sqlite3* db, std::string* error) {
   const auto failed = [&](int rc) {
-    *error = rc == SQLITE_OK ? std::string("unknown error") : sqlite3_errmsg(db);
+    *error = Why(db, rc);
     return false;
   };
   sqlite3_stmt* parts = nullptr;
@@ -247,21 +254,20 @@ constexpr int kIndexesOnlyFrom = 14;
 [[nodiscard]] bool UpgradeSchema(const std::string& file, std::string* error, bool* readOnly) {
   *readOnly = false;
   sqlite3* db = nullptr;
-  if (sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
-    *error = db ? sqlite3_errmsg(db) : "cannot open";
+  if (const int rc = sqlite3_open_v2(file.c_str(), &db, SQLITE_OPEN_READWRITE, nullptr); rc != SQLITE_OK) {
+    *error = Why(db, rc, file);
     sqlite3_close(db);
     return false;
   }
-  if (sqlite3_busy_timeout(db, int(HostBusyTimeoutMs())) != SQLITE_OK) {
-    *error = sqlite3_errmsg(db);
+  if (const int rc = sqlite3_busy_timeout(db, int(HostBusyTimeoutMs())); rc != SQLITE_OK) {
+    *error = Why(db, rc, file);
     sqlite3_close(db);
     return false;
   }
   auto exec = [&](const char* sql) {
-    char* text = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &text) == SQLITE_OK) return true;
-    *error = text ? text : sqlite3_errmsg(db);
-    sqlite3_free(text);
+    const int rc = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    *error = Why(db, rc, file);
     return false;
   };
   int version = -1;
@@ -330,7 +336,7 @@ std::wstring DefaultHostDatabasePath() {
   int rc = sqlite3_open_v2(temp.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   std::string error;
   bool built = rc == SQLITE_OK && BuildSchema(db, &error);
-  if (rc != SQLITE_OK) error = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  if (rc != SQLITE_OK) error = Why(db, rc);
   // The schema lies in the log until it is copied into the file: a file linked into place without it would be
   // malformed, and closing copies it silently where the disk has no room.
   if (built) {
@@ -338,13 +344,12 @@ std::wstring DefaultHostDatabasePath() {
     rc = sqlite3_wal_checkpoint_v2(db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logged, &copied);
     if (rc != SQLITE_OK || logged != copied) {
       built = false;
-      error = rc == SQLITE_OK ? "the new file could not take its schema" : sqlite3_errmsg(db);
+      error = rc == SQLITE_OK ? "the new file could not take its schema." : Why(db, rc);
     }
   }
-  if (!built && db && (sqlite3_errcode(db) & 0xff) == SQLITE_FULL) error = "the disk is full (" + error + ")";
   if (sqlite3_close(db) != SQLITE_OK && built) {
     built = false;
-    error = "the new file could not be closed";
+    error = "the new file could not be closed.";
   }
   if (!built) {
     RemoveFileSet(temp);
@@ -399,8 +404,8 @@ std::string ClosedFolderOn(const std::string& file) {
   std::string readError;
   const ssize_t got = ReadFileHeader(file, header, sizeof header, &readError);
   if (got < 0)
-    return Fail(HOSTDB_E_NOTDATABASE,
-                L"The database file \"" + path + L"\" cannot be read: " + FromUtf8(readError) + L".", message);
+    return Fail(HOSTDB_E_NOTDATABASE, L"The database file \"" + path + L"\" cannot be read: " + FromUtf8(readError),
+                message);
   if (got < ssize_t(sizeof header) || std::memcmp(header, "SQLite format 3", 16) != 0)
     return Fail(HOSTDB_E_NOTDATABASE, L"\"" + path + L"\" is not a database.", message);
   if (BigEndian32(header + 68) != kHostApplicationId)
@@ -422,7 +427,7 @@ std::string ClosedFolderOn(const std::string& file) {
       return Fail(HOSTDB_E_OLDSCHEMA,
                   L"The database \"" + path + L"\" has the older schema version " + std::to_wstring(version) +
                       L" and could not be brought to version " + std::to_wstring(kHostSchemaVersion) + L": " +
-                      _com_util::FromUtf8(error) + L".",
+                      _com_util::FromUtf8(error),
                   message);
     if (message) message->clear();
     return S_OK;

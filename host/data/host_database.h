@@ -98,7 +98,7 @@ std::wstring DefaultHostDatabasePath();
 [[nodiscard]] HRESULT CheckHostDatabase(const std::wstring& path, std::wstring* message = nullptr);
 
 // The text for a person of a failed open: a busy database (another process held it for writing longer
-// than the busy time-out) asks to try again; any other failure names the library's reason.
+// than the busy time-out) asks to try again; any other failure names the database layer's reason (in Polish).
 std::wstring OpenFailureText(const std::wstring& path, HRESULT hr, const std::wstring& reason);
 
 // Opens one ADO connection to a checked database (WAL mode, bounded busy time-out).

@@ -40,28 +40,29 @@ struct SameNameKey {
   bool operator()(const std::wstring& a, const std::wstring& b) const { return NameKey(a) == NameKey(b); }
 };
 
-// Why the database refused a write, naming the cause a person can act on where it is one, with the
-// database's own words.
+// Why the database refused a write: the database layer's own reason, which names the cause a person can act
+// on (a lock, a read-only file, a full disk or a passed file-size limit) with what to do; the code's words only
+// where it gave none.
 std::string WhyRefused(const _com_error& e) {
   const _bstr_t description = e.Description();
-  const std::string said = description.length() ? std::string(static_cast<const char*>(description)) : std::string();
+  if (description.length()) return std::string(static_cast<const char*>(description));
   // A write past the process's file-size limit comes up as one that found the disk full.
-  const std::string limit = e.Error() == STG_E_MEDIUMFULL && PassedFileSizeLimit()
-                                ? "a write passed this process's file-size limit of " +
-                                      std::to_string(PassedFileSizeLimit()) + " bytes (ulimit -f); the disk has room"
-                                : std::string();
-  const char* cause = e.Error() == DB_SEC_E_PERMISSIONDENIED ? "the database is read-only"
-                      : e.Error() == DB_E_ABORTLIMITREACHED  ? "the database is locked by another program"
-                      : !limit.empty()                       ? limit.c_str()
-                      : e.Error() == STG_E_MEDIUMFULL        ? "the disk of the database is full"
-                                                             : nullptr;
-  if (!cause) {
-    if (!said.empty()) return said;
-    char code[16];
-    std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(e.Error()));
-    return std::string("error ") + code;
+  if (e.Error() == STG_E_MEDIUMFULL && PassedFileSizeLimit())
+    return "a write passed this process's file-size limit of " + std::to_string(PassedFileSizeLimit()) +
+           " bytes (ulimit -f); the disk has room";
+  switch (e.Error()) {
+    case DB_SEC_E_PERMISSIONDENIED:
+      return "the database is read-only";
+    case DB_E_ABORTLIMITREACHED:
+      return "the database is locked by another program";
+    case STG_E_MEDIUMFULL:
+      return "the disk of the database is full";
+    default: {
+      char code[16];
+      std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(e.Error()));
+      return std::string("error ") + code;
+    }
   }
-  return said.empty() ? cause : std::string(cause) + " (" + said + ")";
 }
 
 // Sets to to the UTF-8 text, in the storage it has: a line's fields are read into the same strings line after

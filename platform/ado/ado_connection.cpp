@@ -15,6 +15,7 @@
 
 #include "platform/ado/ado_connection_impl.h"
 #include "platform/ado/ado_transaction.h"
+#include "platform/ado/sqlite_reasons.h"
 #include "platform/base/clock.h"
 #include "platform/base/disk_reserve.h"
 #include "platform/base/fault_point.h"
@@ -195,13 +196,11 @@ HRESULT ConnectionImpl::raw_Open(BSTR connectionString, BSTR, BSTR, LONG) {
                                        SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr)
                      : sqlite3_open_v2(path.c_str(), &db, flags | SQLITE_OPEN_NOMUTEX, LogRoomVfs());
   auto openError = [&](int code) {
-    const std::wstring text = db ? FromUtf8(sqlite3_errmsg(db), std::strlen(sqlite3_errmsg(db)))
-                                 : FromUtf8(sqlite3_errstr(code), std::strlen(sqlite3_errstr(code)));
+    const std::wstring text = SqliteMessage(db, code, settings.file);
     sqlite3_close_v2(db);
     // A busy database and a full disk are said as such; the rest is a file that cannot be opened.
     const HRESULT hr = HrFromSqlite(code);
-    return Fail(hr == DB_E_ABORTLIMITREACHED || hr == STG_E_MEDIUMFULL ? hr : ADO_E_OPENFAILED,
-                L"Cannot open the database file \"" + settings.file + L"\": " + text + L".");
+    return Fail(hr == DB_E_ABORTLIMITREACHED || hr == STG_E_MEDIUMFULL ? hr : ADO_E_OPENFAILED, text);
   };
   if (rc != SQLITE_OK) return openError(rc);
   // Without its wait a connection would fail at once where another person writes.
@@ -370,11 +369,12 @@ int ConnectionImpl::KeyColumnCount(const std::string& table) {
 }
 
 std::wstring ConnectionImpl::SqliteError(int rc) const {
-  std::wstring text = SqliteMessage(db_, rc);
-  if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED)
-    text = L"The database \"" + file_ + L"\" is locked by another connection (waited " + std::to_wstring(busyMs_) +
-           L" ms): " + text + L".";
-  return text;
+  const bool own = db_ && (sqlite3_extended_errcode(db_) == rc || sqlite3_errcode(db_) == rc);
+  failedCode_ = rc;
+  failedMessage_ = own ? sqlite3_errmsg(db_) : "";
+  if ((rc & 0xFF) != SQLITE_BUSY && (rc & 0xFF) != SQLITE_LOCKED) return SqliteMessage(db_, rc, file_);
+  const std::string busy = esf_ado::SqliteBusyReason(ToUtf8(file_), busyMs_);
+  return FromUtf8(busy.data(), busy.size());
 }
 
 HRESULT ConnectionImpl::End(bool commit) {
@@ -449,7 +449,7 @@ LONG SpidOf(_Connection* connection) {
 }
 std::wstring SqliteErrorOf(_Connection* connection, int rc) {
   ConnectionImpl* c = ConnectionOf(connection);
-  return c && c->db() ? c->SqliteError(rc) : FromUtf8(sqlite3_errstr(rc), std::strlen(sqlite3_errstr(rc)));
+  return c && c->db() ? c->SqliteError(rc) : SqliteMessage(nullptr, rc);
 }
 [[nodiscard]] HRESULT BeginTransaction(_Connection* connection, LONG* level) {
   return connection->raw_BeginTrans(level);

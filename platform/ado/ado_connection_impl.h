@@ -128,8 +128,11 @@ class ConnectionImpl : public ComObject<_Connection> {
     return ado::Fail(hr, text, IID__Connection, kConnectionSource);
   }
 
-  // The text of the last SQLite failure on this connection, with the file for a busy database.
+  // The reason for a person of the last SQLite failure on this connection (sqlite_reasons.h), naming the file.
   std::wstring SqliteError(int rc) const;
+  // SQLite's own message of the failure SqliteError last said, when it was rc's (empty otherwise): read for what
+  // a person's query did wrong, never shown.
+  std::string SqliteMessageOf(int rc) const { return rc == failedCode_ ? failedMessage_ : std::string(); }
 
   [[nodiscard]] HRESULT End(bool commit);
 
@@ -161,6 +164,8 @@ class ConnectionImpl : public ComObject<_Connection> {
   // Each savepoint's mark in the record of rows written (ado_stored.h), by its level less 2.
   std::vector<size_t> savepointMarks_;
   const LONG spid_ = g_nextSpid++;
+  mutable int failedCode_ = 0;
+  mutable std::string failedMessage_;
 };
 
 }  // namespace ado

@@ -43,9 +43,9 @@ RewriteResult Rewrite(const std::wstring& sql, LONG spid);
 [[nodiscard]] HRESULT Fail(HRESULT hr, const std::wstring& description, REFIID iid, const wchar_t* source);
 // The HRESULT of an SQLite result code (extended codes considered).
 [[nodiscard]] HRESULT HrFromSqlite(int rc);
-// The text of failure rc on db: the connection's own message when rc is its last error, else the
-// code's (a failure that did not come from this connection's last call).
-std::wstring SqliteMessage(sqlite3* db, int rc);
+// The reason for a person of failure rc on db, in Polish (sqlite_reasons.h), naming the database file where
+// that matters: the names SQLite's message carries are kept when rc is the connection's last error.
+std::wstring SqliteMessage(sqlite3* db, int rc, const std::wstring& file = std::wstring());
 
 // ---- fault countdown -----------------------------------------------------------------------------
 // The tests' build counts the calls through which a command's work can fail (compiling a statement, a
@@ -472,7 +472,7 @@ ConnectionImpl* ConnectionOf(IUnknown* c);
 sqlite3* DatabaseOf(_Connection* connection);    // null when closed or foreign
 QueryBounds* BoundsOf(_Connection* connection);  // null when foreign
 LONG SpidOf(_Connection* connection);            // the connection number @@SPID gives
-// The text of an SQLite failure on the connection (a locked database named as such).
+// The reason for a person of an SQLite failure on the connection (sqlite_reasons.h), naming its file.
 std::wstring SqliteErrorOf(_Connection* connection, int rc);
 // Notes a failure in the connection's Errors collection (and answers hr).
 HRESULT NoteError(_Connection* connection, HRESULT hr, const std::wstring& description, LONG native);

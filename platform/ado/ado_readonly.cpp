@@ -6,7 +6,9 @@
 #include <string>
 
 #include "platform/ado/ado_bound.h"
+#include "platform/ado/ado_connection_impl.h"
 #include "platform/ado/ado_internal.h"
+#include "platform/ado/sqlite_reasons.h"
 
 namespace {
 
@@ -72,9 +74,10 @@ std::wstring AdoFoldedText(std::wstring text) {
   int rc = sqlite3_prepare_v2(db, start, -1, &stmt, &tail);
   if (rc != SQLITE_OK) {
     ado::BoundsOf(connection)->Stop();
-    std::wstring message = ado::FromUtf8(sqlite3_errmsg(db), std::strlen(sqlite3_errmsg(db)));
+    const std::string reason = esf_ado::SqliteQueryReason(rc, sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
-    return ado::Fail(ado::HrFromSqlite(rc), message, IID__Connection, L"ADODB.Connection");
+    return ado::Fail(ado::HrFromSqlite(rc), ado::FromUtf8(reason.data(), reason.size()), IID__Connection,
+                     L"ADODB.Connection");
   }
   const bool readOnly = stmt && sqlite3_stmt_readonly(stmt);
   sqlite3_finalize(stmt);
@@ -147,14 +150,21 @@ void RaiseReadOnlyFailure(_Connection* connection, HRESULT hr, const PersonQuery
   }
   if (FAILED(hr) && hr != DB_E_ABORTLIMITREACHED) {
     // A query that compiled but failed as it ran (an integer overflow, a function refused) is said as the
-    // query's own failure, with the database's words for it.
+    // query's own failure: what in the query is wrong, read from SQLite's message the connection kept of it.
     std::wstring why;
-    IErrorInfo* info = nullptr;
-    if (GetErrorInfo(0, &info) == S_OK && info) {
-      BSTR text = nullptr;
-      if (SUCCEEDED(info->GetDescription(&text)) && text) why.assign(text, SysStringLen(text));
-      SysFreeString(text);
-      info->Release();
+    ado::ConnectionImpl* conn = ado::ConnectionOf(connection);
+    const int rc = conn && conn->db() && !conn->errors().items.empty() ? int(conn->errors().items.back().native) : 0;
+    if (rc != 0) {
+      const std::string reason = esf_ado::SqliteQueryReason(rc, conn->SqliteMessageOf(rc).c_str());
+      why = ado::FromUtf8(reason.data(), reason.size());
+    } else {
+      IErrorInfo* info = nullptr;
+      if (GetErrorInfo(0, &info) == S_OK && info) {
+        BSTR text = nullptr;
+        if (SUCCEEDED(info->GetDescription(&text)) && text) why.assign(text, SysStringLen(text));
+        SysFreeString(text);
+        info->Release();
+      }
     }
     AdoRaise(
         ado::Fail(hr, L"Zapytanie nie powiodło się: " + (why.empty() ? std::wstring(L"błąd bazy danych") : why) + L".",
@@ -174,12 +184,14 @@ void RunAsPersonsQuery(_Connection* connection, const std::wstring& sql, const R
   AdoCheck(AdoCheckReadOnlySelect(connection, sql), connection, IID__Connection);
   QueryOnlyScope scope(ado::DatabaseOf(connection));
   if (!scope.On())
-    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be made read-only.", IID__Connection, L"ADODB.Connection"),
+    AdoRaise(ado::Fail(E_FAIL, L"Nie można ustawić połączenia z bazą danych tylko do odczytu: spróbuj ponownie.",
+                       IID__Connection, L"ADODB.Connection"),
              connection, IID__Connection);
   PersonQueryBounds bounds(connection);
   if (!bounds.On())
-    AdoRaise(ado::Fail(E_FAIL, L"The connection cannot be bounded.", IID__Connection, L"ADODB.Connection"), connection,
-             IID__Connection);
+    AdoRaise(ado::Fail(E_FAIL, L"Nie można ograniczyć zapytania do bazy danych: spróbuj ponownie.", IID__Connection,
+                       L"ADODB.Connection"),
+             connection, IID__Connection);
   run(bounds);
 }
 }  // namespace

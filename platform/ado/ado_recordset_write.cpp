@@ -189,7 +189,7 @@ HRESULT RecordsetImpl::WriteRows(const std::vector<Row*>& rows, bool batch, bool
                    L"The connection cannot be used to perform this operation. It is either closed or invalid in this "
                    L"context.");
   if (store_->sourceTable.empty())
-    return Failure(E_FAIL, L"Insufficient base table information for updating or refreshing.");
+    return Failure(E_FAIL, L"Nie wiadomo, do której tabeli bazy danych zapisać wiersz: tych danych nie można zmienić.");
   sqlite3* db = DatabaseOf(conn_);
   const std::vector<FieldInfo>& fields = store_->fields;
   std::vector<int> keys;
@@ -199,7 +199,9 @@ HRESULT RecordsetImpl::WriteRows(const std::vector<Row*>& rows, bool batch, bool
     for (size_t i = 0; i < fields.size(); ++i)
       if (!fields[i].baseColumn.empty() && !IsBinaryType(fields[i].type) && !IsLongType(fields[i].type))
         keys.push_back(int(i));
-  if (keys.empty()) return Failure(E_FAIL, L"Insufficient key column information for updating or refreshing.");
+  if (keys.empty())
+    return Failure(E_FAIL,
+                   L"Wiersz nie ma klucza, po którym można go zapisać w bazie danych: tych danych nie można zmienić.");
   const std::string table = QuoteName(store_->sourceTable);
 
   LONG level = 0;
@@ -280,12 +282,7 @@ HRESULT RecordsetImpl::WriteRows(const std::vector<Row*>& rows, bool batch, bool
     if (rc == SQLITE_OK) rc = Step(stmt);
     sqlite3_finalize(stmt);
     if (rc == kMoneyNotHeld) return failWith(DISP_E_OVERFLOW, MoneyNotHeldText(*binds[bound - 1]), 0);
-    if (rc != SQLITE_DONE) {
-      std::wstring text = SqliteMessage(db, rc);
-      if (rc == SQLITE_MISMATCH) text = L"A value of the row cannot be written to the database.";
-      if ((rc & 0xFF) == SQLITE_BUSY || (rc & 0xFF) == SQLITE_LOCKED) text = L"The database is locked: " + text;
-      return failWith(HrFromSqlite(rc), text, rc);
-    }
+    if (rc != SQLITE_DONE) return failWith(HrFromSqlite(rc), SqliteErrorOf(conn_, rc), rc);
     if (!row->deleted && row->status == RowStatus::New && autoField >= 0)
       newKeys.push_back({row, autoField, sqlite3_last_insert_rowid(db)});
     if ((del || row->status == RowStatus::Modified || originalOverride) && row->status != RowStatus::New &&

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "platform/ado/ado_internal.h"
+#include "platform/ado/sqlite_reasons.h"
 #include "platform/base/clock.h"
 #include "platform/base/disk_reserve.h"
 #include "platform/base/text_util.h"
@@ -37,9 +38,12 @@ std::wstring Lower(std::wstring s) {
   return ComSetErrorInfo(hr, description.c_str(), iid, source);
 }
 
-std::wstring SqliteMessage(sqlite3* db, int rc) {
-  const char* msg = db && sqlite3_extended_errcode(db) == rc ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
-  return FromUtf8(msg, std::strlen(msg));
+std::wstring SqliteMessage(sqlite3* db, int rc, const std::wstring& file) {
+  // SQLite's own message is read for the names it carries, and only where it is this failure's.
+  const char* msg =
+      db && (sqlite3_extended_errcode(db) == rc || sqlite3_errcode(db) == rc) ? sqlite3_errmsg(db) : nullptr;
+  const std::string reason = esf_ado::SqliteReason(rc, msg, ToUtf8(file));
+  return FromUtf8(reason.data(), reason.size());
 }
 
 [[nodiscard]] HRESULT HrFromSqlite(int rc) {

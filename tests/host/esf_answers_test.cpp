@@ -55,7 +55,7 @@ TEST_F(EsfAnswersTest, AFailedReadIsNoMissingStatement) {
   EXPECT_EQ(1, Run({"edit", "1", "--dialog", "7000:ok"}));
   EXPECT_EQ(std::string::npos, err_.str().find("there is no statement")) << err_.str();
   EXPECT_NE(std::string::npos, err_.str().find("esf: statement 1 cannot be read: ")) << err_.str();
-  EXPECT_NE(std::string::npos, err_.str().find("integer overflow")) << err_.str();
+  EXPECT_NE(std::string::npos, err_.str().find("przekracza zakres liczb całkowitych")) << err_.str();
 }
 
 // A file command takes its file once: given both as FILE and with --file it refuses before it writes

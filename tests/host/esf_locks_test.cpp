@@ -237,7 +237,7 @@ TEST_F(EsfLocksTest, ANewDatabaseOnASmallDiskOpensOrIsNotMade) {
       } else {
         const std::string words = Slurp(said);
         out << kib << ": refused" << (code == 1 ? "" : " with exit code " + std::to_string(code))
-            << (words.find("the disk is full") != std::string::npos ? "" : " without the full disk: " + words)
+            << (words.find("Brak miejsca na dysku") != std::string::npos ? "" : " without the full disk: " + words)
             << (files.empty() ? "" : " leaving" + files) << "\n";
       }
       for (const char* end : {"", "-wal", "-shm"}) fs::remove(db_ + end);

@@ -127,8 +127,12 @@ TEST_F(EsfObjectLookupsTest, APickListsQueryFailingAsItRunsIsNamed) {
   const struct {
     const char* sql;
     const char* why;
-  } cases[] = {{"SELECT 1, abs(-9223372036854775807 - 1) WHERE {filtr}", "integer overflow"},
-               {"SELECT 1, load_extension('brak') WHERE {filtr}", "not authorized"}};
+  } cases[] = {{"SELECT 1, abs(-9223372036854775807 - 1) WHERE {filtr}",
+                "wynik obliczenia przekracza zakres liczb całkowitych (64 bity); popraw zapytanie albo wartości, z "
+                "których liczy"},
+               {"SELECT 1, load_extension('brak') WHERE {filtr}",
+                "zapytanie używa działania, którego baza danych tu nie dopuszcza (np. zmiany danych lub wczytania "
+                "rozszerzenia); usuń je z zapytania"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.sql);
     Sql(L"DELETE FROM fo_Pole; DELETE FROM fo_Zakladka; DELETE FROM fo_Definicja");

@@ -191,8 +191,9 @@ TEST_F(EsfSecondRoadsTest, AKeptFilterWhoseQueryFailsIsRefusedWithItsReason) {
   Fresh("filtr", kExample);
   ExecSql(db_, "UPDATE ui_Filtr SET uil_Sql = 'kolumna_ktorej_nie_ma = 1' WHERE uil_Nazwa = 'Zatwierdzone'");
   const std::string reason =
-      "lists nothing: Nie można odczytać listy z wybranym filtrem predefiniowanym: no such column: "
-      "kolumna_ktorej_nie_ma";
+      "lists nothing: Nie można odczytać listy z wybranym filtrem predefiniowanym: W bazie danych \"" + db_ +
+      "\" nie ma kolumny kolumna_ktorej_nie_ma: wskaż bazę tego programu w jego bieżącej wersji albo popraw filtr lub "
+      "zapytanie, które jej używa.";
   const Command commands[] = {
       {"service", kList, "filter=Zatwierdzone"},  // chosen now, and kept
       {"service", kList, "filter=Zatwierdzone"},  // kept from before, chosen again

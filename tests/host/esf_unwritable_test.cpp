@@ -57,9 +57,9 @@ const char kSigned[] =
 const char kReadOnly[] = "Baza danych jest tylko do odczytu";
 
 const UnwritableCase kCases[] = {
-    {"ledger_read_only", {}, {}, kObjects, Cannot::ReadOnly, 1, "the database is read-only"},
-    {"ledger_held", {}, {}, kObjects, Cannot::HeldByAnother, 1, "the database is locked by another program"},
-    {"ledger_disk_full", {}, {}, kObjects, Cannot::DiskFull, 1, "the disk of the database is full"},
+    {"ledger_read_only", {}, {}, kObjects, Cannot::ReadOnly, 1, "jest tylko do odczytu: sprawdź, czy wolno zapisywać"},
+    {"ledger_held", {}, {}, kObjects, Cannot::HeldByAnother, 1, "jest zajęta przez inne stanowisko lub program"},
+    {"ledger_disk_full", {}, {}, kObjects, Cannot::DiskFull, 1, "Brak miejsca na dysku, na którym jest baza danych"},
     {"object_new_read_only", {kObjects}, {}, kNewObject, Cannot::ReadOnly, 1, kReadOnly},
     {"object_edit_read_only",
      {kObjects, kNewObject},

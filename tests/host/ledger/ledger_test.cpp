@@ -601,7 +601,9 @@ TEST_F(Ledger, ObjectDefinitionsAreStoredAsTheirRecordsSayOrNotAtAll) {
       {"object;N;N\ntab;D\nfield;X;15;X:;;\"SELECT 1, 'a' WHERE {filtr};UPDATE ks_Konto SET ks_Nazwa = ''\"\n",
        "needs a select of (id, text) rows, one read-only SELECT"},
       {"object;N;N\ntab;D\nfield;X;14;X:;;SELECT x_Id, x_Nazwa FROM x_Brak\n",
-       "line 3: a field of kind 14 needs a select of (id, text) rows, one read-only SELECT: no such table: x_Brak"},
+       "line 3: a field of kind 14 needs a select of (id, text) rows, one read-only SELECT: w bazie danych nie ma "
+       "tabeli "
+       "x_Brak, której używa zapytanie; popraw zapytanie"},
       {"object;N;N\ntab;D\nfield;X;14;X:;;SELECT 1, 'a' FROM\n",
        "needs a select of (id, text) rows, one read-only SELECT"},
       {"object;N;N\ntab;D\nfield;X;0;X:;foo_Tekst;SELECT 1\n", "line 3: a field of kind 0 has no SQL"},

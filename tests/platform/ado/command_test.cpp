@@ -155,7 +155,8 @@ TEST_F(AdoCommand, APreparedStatementStoresRowAfterRowAsExecuteDoes) {
   ErrorsPtr errors = conn_->GetErrors();
   ASSERT_LT(0, errors->GetCount());
   EXPECT_NE(std::string::npos,
-            Utf8(std::wstring(errors->GetItem(_variant_t(LONG(0)))->GetDescription())).find("UNIQUE"));
+            Utf8(std::wstring(errors->GetItem(_variant_t(LONG(0)))->GetDescription()))
+                .find("Tabela es_WysylkaElektroniczna ma już wiersz o tej samej wartości w kolumnie sfw_Id"));
   const _variant_t next[] = {_variant_t(LONG(6)), AdoNull(), AdoNull(), AdoNull()};
   EXPECT_EQ(S_OK, insert.Run(next, 4));
   EXPECT_NE(S_OK, insert.Run(next, 3));  // a marker without its value

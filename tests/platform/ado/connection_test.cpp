@@ -100,12 +100,13 @@ TEST_F(AdoConnection, ExecuteCountsRowsAndReportsSqlErrors) {
   ErrorsPtr errors = conn_->GetErrors();
   ASSERT_EQ(errors->GetCount(), 1);
   EXPECT_EQ(errors->GetItem(0L)->GetNumber(), DB_E_ERRORSINCOMMAND);
-  EXPECT_NE(std::wstring(errors->GetItem(0L)->GetDescription()).find(L"syntax error"), std::wstring::npos);
+  EXPECT_EQ(L"Polecenie dla bazy danych ma błąd składni przy \"SELEC\": popraw zapytanie.",
+            std::wstring(errors->GetItem(0L)->GetDescription()));
 
-  // A duplicate key: the SQL error code with the database's text.
+  // A duplicate key: the SQL error code with the reason naming the table and column.
   EXPECT_EQ(Try(conn_, L"INSERT INTO t VALUES (1, 'again')"), DB_E_ERRORSINCOMMAND);
-  EXPECT_NE(std::wstring(conn_->GetErrors()->GetItem(0L)->GetDescription()).find(L"UNIQUE constraint failed"),
-            std::wstring::npos);
+  EXPECT_EQ(L"Tabela t ma już wiersz o tej samej wartości w kolumnie id: podaj inną wartość.",
+            std::wstring(conn_->GetErrors()->GetItem(0L)->GetDescription()));
   EXPECT_EQ(Try(conn_, L"INSERT INTO t VALUES (4, NULL)"), DB_E_INTEGRITYVIOLATION);
   EXPECT_EQ(Try(conn_, L"SELECT 1"), S_OK);
   EXPECT_EQ(conn_->GetErrors()->GetCount(), 0);
@@ -252,7 +253,10 @@ TEST_F(AdoConnection, ACallMadeToFailIsToldByItsCause) {
       EXPECT_EQ(S_OK, info->GetDescription(&description));
       info->Release();
     }
-    EXPECT_EQ(std::wstring(description ? description : L""), L"disk I/O error");
+    EXPECT_EQ(std::wstring(description ? description : L""),
+              L"Nie udało się odczytać lub zapisać pliku bazy danych \"" + path_ +
+                  L"\" (błąd dysku): sprawdź dysk i "
+                  L"spróbuj ponownie.");
     SysFreeString(description);
     EXPECT_EQ(Text(Query(L"SELECT v || ':' || hex(data) FROM t")->GetCollect(_variant_t(0L))), L"2:0000");
   }
@@ -448,7 +452,8 @@ TEST_F(AdoConnection, LockedDatabaseFailsWithinTheBusyTimeout) {
   EXPECT_LT(elapsed, std::chrono::seconds(60));
   const std::wstring description(other->GetErrors()->GetItem(0L)->GetDescription());
   EXPECT_NE(description.find(path_), std::wstring::npos);
-  EXPECT_NE(description.find(L"(waited 300 "), std::wstring::npos) << _com_util::ToUtf8(description);
+  EXPECT_NE(description.find(L"jest zajęta przez inne stanowisko lub program (czekano 300 ms)"), std::wstring::npos)
+      << _com_util::ToUtf8(description);
   ASSERT_EQ(other->get_TransactionLevel(&level), S_OK);
   EXPECT_EQ(level, 0);
 
