@@ -112,7 +112,7 @@ TEST_P(EsfSqliteReasonsTest, TheCauseIsSaidInPolishAndNothingChanges) {
   outputs_ = dir_ + "/wyniki";
   std::filesystem::create_directory(outputs_);
   ASSERT_EQ(0, chmod(outputs_.c_str(), 0777));
-  const Command& command = row.command;
+  Command command = row.command;
   // init makes a new database: nothing of it may be left.
   if (command.front() == "init") db_ = dir_ + "/nowa.db";
   std::function<void()> setup;
@@ -131,6 +131,14 @@ TEST_P(EsfSqliteReasonsTest, TheCauseIsSaidInPolishAndNothingChanges) {
       ASSERT_EQ(0, chmod(db_.c_str(), 0444));
       ASSERT_EQ(0, chmod(folder.c_str(), 0555));
       ASSERT_EQ(0, chmod(dir_.c_str(), 0755));
+      // The other user reads the books from here: the checkout may be a folder only its owner enters.
+      for (std::string& argument : command)
+        if (argument.rfind(kExamples, 0) == 0) {
+          const std::string copy = dir_ + "/" + argument.substr(kExamples.size());
+          std::filesystem::copy_file(argument, copy);
+          ASSERT_EQ(0, chmod(copy.c_str(), 0644));
+          argument = copy;
+        }
       const std::string lib = InstallForOthers();
       ASSERT_NE("", lib);
       ASSERT_EQ(0, chmod(registry_.c_str(), 0644));
