@@ -92,8 +92,9 @@ int main(int argc, char** argv) {
     const std::string unsignedText = Slurp(s.file);
     esf::connector::Package package;
     std::string error, zip;
+    // The signed document comes a run at a time.
     const auto keep = [&package](std::string_view signedText) {
-      package.statement.assign(signedText);
+      package.statement.append(signedText);
       return true;
     };
     if (!esf::connector::SignXmlBytes(
